@@ -1,0 +1,50 @@
+// Opening and closing the board connection, and the I/O event held while it is open.
+#include "board/cgos.h"
+#include "gpio/gpio_connection.h"
+#include "gpio/velmor_gpio.h"
+#include "platform/win_kernel.h"
+
+#include <cstdio>
+
+uint32_t g_boardHandle = 0;
+static HANDLE g_ioEvent = nullptr;
+
+static constexpr uint32_t DEFAULT_BOARD = 0;
+
+static GpioStatus FailStartup(GpioStatus code, const char *text)
+{
+    CloseHandle(g_ioEvent);
+    g_ioEvent = nullptr;
+    return Velmor1185VIRGPIOSetError(code, text);
+}
+
+GpioStatus Velmor1185VIRGPIOInit()
+{
+    g_ioEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_ioEvent == nullptr) {
+        printf("error creating I/O event - %u\n", static_cast<unsigned>(GetLastError()));
+        return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, "Could not create I/O event");
+    }
+    if (CgosLibInitialize() == 0)
+        return FailStartup(GPIO_SOFTWARE_FAILURE, "Could not initialize CGOS library");
+    if (CgosLibIsAvailable() == 0)
+        return FailStartup(GPIO_HARDWARE_FAILURE, "CGOS board access not available");
+    g_boardHandle = CgosBoardOpen(DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD);
+    if (g_boardHandle == 0)
+        return FailStartup(GPIO_HARDWARE_FAILURE, "Could not open board via CGOS");
+    return GPIO_SUCCESS;
+}
+
+GpioStatus Velmor1185VIRGPIOClose()
+{
+    if (g_boardHandle != 0) {
+        CgosBoardClose(g_boardHandle);
+        g_boardHandle = 0;
+    }
+    CgosLibUninitialize();
+    if (g_ioEvent != nullptr) {
+        CloseHandle(g_ioEvent);
+        g_ioEvent = nullptr;
+    }
+    return GPIO_SUCCESS;
+}

@@ -1,0 +1,61 @@
+// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended?
+#include "platform/keypress.h"
+
+#include <cstdio>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+// Bytes that stdio already holds are waiting too, though the kernel no longer sees them.
+static bool StdioHoldsInput()
+{
+#if defined(__GLIBC__)
+    return stdin->_IO_read_ptr < stdin->_IO_read_end;
+#else
+    return false;
+#endif
+}
+
+static const int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+static bool KernelHoldsInput(int fd)
+{
+    pollfd request = {fd, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
+}
+
+bool ConsoleKeyPressWaiting()
+{
+    const int fd = STDIN_FILENO;
+    // Redirected input never holds a key press, as on the Windows console.
+    if (!isatty(fd)) return false;
+    if (StdioHoldsInput()) return true;
+    // Changing the terminal's settings from a background job would stop the program.
+    if (tcgetpgrp(fd) != getpgrp()) return false;
+
+    // A signal while the settings are changed would leave the terminal without line editing:
+    // hold those signals until the settings are back, then let them act as usual.
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    for (int sig : HELD_SIGNALS) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+
+    bool waiting = false;
+    termios saved;
+    if (tcgetattr(fd, &saved) == 0) {
+        // Only without canonical mode does poll see a line that is not yet ended. TCSANOW keeps
+        // the typed key; a flushing change would throw it away.
+        termios immediate = saved;
+        immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        immediate.c_cc[VMIN] = 0;
+        immediate.c_cc[VTIME] = 0;
+        if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
+            waiting = KernelHoldsInput(fd);
+            tcsetattr(fd, TCSANOW, &saved);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return waiting;
+}
