@@ -139,7 +139,7 @@ extern "C" void FakeCgosFormatCall(const FakeCgosCall *call, char *text, size_t 
         unsigned arg = call->args[i];
         if (call->kind == FAKE_IO_READ && i == 2)
             used += snprintf(at, room, "%s%s", separator, arg != 0 ? "&value" : "NULL");
-        else if (i == 2)  // a direction or port value
+        else if (i == 2 && call->kind != FAKE_BOARD_OPEN)  // a direction or port value
             used += snprintf(at, room, "%s0x%x", separator, arg);
         else
             used += snprintf(at, room, "%s%u", separator, arg);

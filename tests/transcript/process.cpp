@@ -1,0 +1,81 @@
+// Runs a program to its end with a given standard input, and captures what it printed.
+#include "tests/transcript/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+std::string MakeTemporaryDirectory()
+{
+    char pattern[] = "/tmp/velmor-test-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    return made != nullptr ? made : "";
+}
+
+std::string ReadWholeFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static void WriteWholeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+ProcessResult RunProcess(const ProcessRun &run)
+{
+    const std::string in = run.directory + "/.stdin";
+    const std::string out = run.directory + "/.stdout";
+    const std::string err = run.directory + "/.stderr";
+    WriteWholeFile(in, run.input);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int inFd = open(in.c_str(), O_RDONLY);
+        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int errFd = run.mergeStreams ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(run.directory.c_str()) != 0) _exit(126);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        for (const std::string &setting : run.environment) putenv(const_cast<char *>(setting.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &arg : run.argv) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadWholeFile(out);
+    result.err = run.mergeStreams ? "" : ReadWholeFile(err);
+    return result;
+}

@@ -1,0 +1,27 @@
+// Runs a program to its end with a given standard input, and captures what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessRun {
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;  // NAME=VALUE, added to this process's environment
+    std::string directory;                 // working directory
+    std::string input;                     // the whole of standard input, a file
+    bool mergeStreams = false;             // standard error into the standard output log
+    int timeoutSeconds = 20;
+};
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int status = -1;     // exit status, or -1 when the program did not exit normally
+    bool timedOut = false;
+};
+
+ProcessResult RunProcess(const ProcessRun &run);
+
+// A fresh empty directory below the system's temporary folder.
+std::string MakeTemporaryDirectory();
+std::string ReadWholeFile(const std::string &path);

@@ -1,0 +1,399 @@
+// The program's whole dialogue for a given input, byte for byte, with its exact board calls,
+// run as a process on Linux or, under Wine, as the Windows build.
+#include "tests/transcript/dialogue.h"
+#include "tests/transcript/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace text;
+
+namespace {
+
+enum class Board { Simulated, Fake };
+
+struct Transcript {
+    std::string name;
+    Board board;
+    std::string script;  // the fake board's script
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::string calls;  // the fake board's calls; not checked on the simulated board
+    std::string seam;   // NAME=VALUE for the demo built with test seams
+    bool linuxOnly = false;
+};
+
+// ---- board calls ----
+std::string Hex(unsigned value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+const std::string OPEN = "CgosLibInitialize()\nCgosLibIsAvailable()\nCgosBoardOpen(0, 0, 0, 0)\n";
+std::string Close(unsigned handle = 1)
+{
+    return "CgosBoardClose(" + std::to_string(handle) + ")\nCgosLibUninitialize()\n";
+}
+std::string Direction(unsigned value, unsigned handle = 1)
+{
+    return "CgosIOSetDirection(" + std::to_string(handle) + ", 0, " + Hex(value) + ")\n";
+}
+std::string Write(unsigned value, unsigned handle = 1)
+{
+    return "CgosIOWrite(" + std::to_string(handle) + ", 0, " + Hex(value) + ")\n";
+}
+std::string Read(unsigned handle = 1) { return "CgosIORead(" + std::to_string(handle) + ", 0, &value)\n"; }
+std::string Reads(int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i) all += Read();
+    return all;
+}
+std::string Session(const std::string &calls) { return OPEN + calls + Close(); }
+
+// ---- loopback ----
+constexpr bool WIRED = true;
+constexpr bool INPUTS_LOW = false;
+
+unsigned LoopbackOutput(int layout, int count) { return layout == 0 ? count : (count << 4) & 0xFF; }
+
+std::string LoopbackLines(int layout, bool wired, int cycles)
+{
+    std::string lines;
+    for (int k = 0; k < cycles; ++k) {
+        unsigned out = LoopbackOutput(layout, k);
+        unsigned in = wired ? out : 0;
+        lines += std::string(out == in ? "PASSED" : "FAILED") + ": Output: " + Hex(out) + "  Input: " + Hex(in) + " \n";
+    }
+    return lines;
+}
+std::string Summary(int count, int errors)
+{
+    return "\nValues written : " + std::to_string(count) + " and Errors: " + std::to_string(errors) + " \n" +
+           (errors == 0 ? "PASSED" : "FAILED") + ": GPIO Loopback Test\n\n";
+}
+const std::string SAFE_STATE = Direction(0xFF) + Write(0);
+std::string LoopbackRunCalls(int layout, int cycles)
+{
+    std::string calls = Direction(layout == 0 ? 0xF0 : 0x0F);
+    for (int k = 0; k < cycles; ++k) calls += Write(LoopbackOutput(layout, k)) + Read();
+    return calls;
+}
+
+const std::string READ_FAILED = "Could not read GPIO state via CGOS";
+const std::string SOFTWARE = "SOFTWARE FAILURE";
+const std::string HARDWARE = "HARDWARE FAILURE";
+const std::string INVALID = "INVALID PARAMETER";
+
+std::vector<Transcript> StartAndMenuCases()
+{
+    std::vector<Transcript> cases;
+    for (const char *quit : {"q", "quit", "q5", "113", "q and anything after it"})
+        cases.push_back({std::string("quits with ") + quit, Board::Fake, "", std::string(quit) + "\n",
+                         Dialogue({}), "", 0, Session("")});
+    cases.push_back({"lines that are not options", Board::Fake, "", "Q\n q\n0\n8\n-1\n\n+\n9999999999\nq\n",
+                     Dialogue({INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION,
+                               INVALID_OPTION, INVALID_OPTION, INVALID_OPTION}),
+                     "", 0, Session("")});
+    cases.push_back({"a long menu line is read as 19 characters and the rest as the next line", Board::Fake, "",
+                     "0000000000000000008q\n", Dialogue({INVALID_OPTION}), "", 0, Session("")});
+    cases.push_back({"the rest of a long menu line answers the action's prompt", Board::Fake, "",
+                     "5                  7\nq\n",
+                     Dialogue({BYTE_PROMPT + ByteSent(7) + BYTE_PROMPT}), "", 0, Session(Write(7))});
+    cases.push_back({"end of input at the menu ends as quit does", Board::Fake, "", "",
+                     Dialogue({}), "", 0, Session("")});
+    cases.push_back({"end of input after an unfinished menu line", Board::Fake, "", "8",
+                     Dialogue({INVALID_OPTION}), "", 0, Session("")});
+    cases.push_back({"initialise fails", Board::Fake, "fail=LibInitialize", "q\n",
+                     "Init error: Could not initialize CGOS library SOFTWARE FAILURE\n", "", 1,
+                     "CgosLibInitialize()\n"});
+    cases.push_back({"board access not available", Board::Fake, "fail=LibIsAvailable", "q\n",
+                     "Init error: CGOS board access not available HARDWARE FAILURE\n", "", 1,
+                     "CgosLibInitialize()\nCgosLibIsAvailable()\n"});
+    cases.push_back({"board does not open", Board::Fake, "handle=0", "q\n",
+                     "Init error: Could not open board via CGOS HARDWARE FAILURE\n", "", 1, OPEN});
+    cases.push_back({"event creation fails", Board::Fake, "", "q\n",
+                     "error creating I/O event - 1450\nInit error: Could not create I/O event SOFTWARE FAILURE\n",
+                     "", 1, "", "VELMOR_TEST_EVENT_ERROR=1450", true});
+    cases.push_back({"the opened handle goes to every later call", Board::Fake, "handle=7 port=0x5",
+                     "1\n1\n2\n0\n0\n0\n0\n0\n0\n0\n0\n3\n4\n5\n9\nq\n6\n1\n1\nq\n7\n1\n0\n-1\nq\n",
+                     Dialogue({BYTE_CONFIG_PROMPT,
+                               BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) +
+                                   BitDirectionPrompt(2) + BitDirectionPrompt(3) + BitDirectionPrompt(4) +
+                                   BitDirectionPrompt(5) + BitDirectionPrompt(6) + BitDirectionPrompt(7),
+                               "Byte value received from GPIO = 0x5\r\n",
+                               BITS_HEADER + "\t0\t0\t0\t0\t0\t1\t0\t1\n",
+                               BYTE_PROMPT + ByteSent(9) + BYTE_PROMPT, PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
+                               VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}),
+                     "", 0,
+                     OPEN + Direction(0xFF, 7) + Direction(0, 7) + Read(7) +
+                         [] {
+                             std::string reads;
+                             for (int i = 0; i < 8; ++i) reads += Read(7);
+                             return reads;
+                         }() +
+                         Write(9, 7) + Read(7) + Write(7, 7) + Direction(0xFF, 7) + Write(0, 7) + Direction(0xF0, 7) +
+                         [] {
+                             std::string run;
+                             for (unsigned k = 0; k < 16; ++k) run += Write(k, 7) + Read(7);
+                             return run;
+                         }() +
+                         Direction(0xFF, 7) + Write(0, 7) + Close(7)});
+    return cases;
+}
+
+std::vector<Transcript> DirectionCases()
+{
+    const std::string allPins = [] {
+        std::string prompts;
+        for (int pin = 0; pin < 8; ++pin) prompts += BitDirectionPrompt(pin);
+        return prompts;
+    }();
+    const std::string configFailed = Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE);
+    return {
+        {"choice 1 answered 1 makes all pins inputs and leaves nothing unread", Board::Fake, "", "1\n1\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))},
+        {"choice 1 answered 0 after empty lines makes all pins outputs", Board::Fake, "", "1\n\n \n0\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0x00))},
+        {"choice 1 answered 5 is a wrong entry whose line end reaches the menu", Board::Fake, "", "1\n5\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT + WRONG_ENTRY, INVALID_OPTION}), "", 0, Session("")},
+        {"choice 1 answered abc is a wrong entry and sets nothing", Board::Fake, "", "1\nabc\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT + WRONG_ENTRY, INVALID_OPTION}), "", 0, Session("")},
+        {"choice 1 reads past the 19 characters of a line", Board::Fake, "", "1\n                         1\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))},
+        {"choice 1 whose setting fails leaves the line end unread", Board::Fake, "fail=IOSetDirection",
+         "1\n1\nq\n", Dialogue({BYTE_CONFIG_PROMPT + DIO_ERROR, INVALID_OPTION}), configFailed, 0,
+         Session(Direction(0xFF))},
+        {"choice 1 at end of input", Board::Fake, "", "1\n  \n", DialogueEndingIn({}, BYTE_CONFIG_PROMPT), "", 0,
+         Session("")},
+        {"choice 2 answered pin by pin", Board::Fake, "", "2\n1\n0\n1\n0\n1\n0\n1\n0\nq\n",
+         Dialogue({BIT_CONFIG_HEADER + allPins}), "", 0, Session(Direction(0x55))},
+        {"choice 2 repeats the previous answer for one that is not a number", Board::Fake, "",
+         "2\n\n1\n7\n\n0\n1\n1\n\n0\nabc\nq\n",
+         Dialogue({BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
+                   BIT_CONFIG_INVALID + BitDirectionPrompt(2) + BIT_CONFIG_INVALID + BitDirectionPrompt(2) +
+                   BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) + BitDirectionPrompt(6) +
+                   BitDirectionPrompt(7)}),
+         "", 0, Session(Direction(0x3A))},
+        {"choice 2 whose setting fails", Board::Fake, "fail=IOSetDirection", "2\n0\n0\n0\n0\n0\n0\n0\n0\nq\n",
+         Dialogue({BIT_CONFIG_HEADER + allPins + DIO_ERROR}), configFailed, 0, Session(Direction(0x00))},
+        {"choice 2 at end of input sets nothing", Board::Fake, "", "2\n1\n",
+         DialogueEndingIn({}, BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1)), "", 0,
+         Session("")},
+    };
+}
+
+std::vector<Transcript> ReadWriteCases()
+{
+    const std::string readReport = Report("Velmor1185VIRGPIOInputBit", READ_FAILED, SOFTWARE);
+    const std::string pinFailed = DIO_ERROR + "\t-";
+    return {
+        {"choice 3 shows the whole value read", Board::Fake, "port=0x1A5", "3abc\nq\n",
+         Dialogue({"Byte value received from GPIO = 0x1a5\r\n"}), "", 0, Session(Read())},
+        {"choice 3 on a failing board prints only the report", Board::Fake, "fail=IORead", "3\nq\n",
+         Dialogue({""}), readReport, 0, Session(Read())},
+        {"choice 4 lists pins 7 down to 0 with one read each", Board::Fake, "port=0xA5", "4\nq\n",
+         Dialogue({BITS_HEADER + "\t1\t0\t1\t0\t0\t1\t0\t1\n"}), "", 0, Session(Reads(8))},
+        {"choice 4 shows a pin whose read failed as a dash", Board::Fake, "port=0xFF fail=IORead@3", "4\nq\n",
+         Dialogue({BITS_HEADER + "\t1\t1" + pinFailed + "\t1\t1\t1\t1\t1\n"}), readReport, 0, Session(Reads(8))},
+        {"choice 4 on a failing board", Board::Fake, "fail=IORead", "4\nq\n",
+         Dialogue({BITS_HEADER + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed +
+                   pinFailed + "\n"}),
+         readReport + readReport + readReport + readReport + readReport + readReport + readReport + readReport, 0,
+         Session(Reads(8))},
+        {"choice 5 writes the low 8 bits and repeats an answer that is not a number", Board::Fake, "",
+         "5\n\n300\n-1\n255\nx\nq\n",
+         Dialogue({BYTE_PROMPT + ByteSent(0) + BYTE_PROMPT + ByteSent(44) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT +
+                   ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}),
+         "", 0, Session(Write(0) + Write(0x2C) + Write(0xFF) + Write(0xFF) + Write(0xFF))},
+        {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "", 0,
+         Session("")},
+        {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0, Session(Write(7))},
+        {"choice 5 at end of input", Board::Fake, "", "5\n1\n", DialogueEndingIn({}, BYTE_PROMPT + ByteSent(1) + BYTE_PROMPT),
+         "", 0, Session(Write(1))},
+        {"choice 6 sets and clears single pins of the port read", Board::Fake, "port=0xA5", "6\n3\n1\n0\n0\nq\n",
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT}), "", 0,
+         Session(Read() + Write(0xAD) + Read() + Write(0xA4))},
+        {"choice 6 answered q at the value prompt writes nothing", Board::Fake, "", "6\n2\nq\nq\n",
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}), "", 0, Session("")},
+        {"choice 6 with pin 9", Board::Fake, "", "6\n9\n1\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit", "Invalid Bit. Valid Range: 0\x96" "7", INVALID), 0, Session("")},
+        {"choice 6 with a negative pin", Board::Fake, "", "6\n-1\n1\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit", "Invalid Bit. Valid Range: 0\x96" "7", INVALID), 0, Session("")},
+        {"choice 6 with value 2", Board::Fake, "", "6\n3\n2\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit", "Invalid Value. Valid 0\x96" "1", INVALID), 0, Session("")},
+        {"choice 6 whose read fails", Board::Fake, "fail=IORead", "6\n1\n1\nq\n",
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit", "Could not read GPIO via CGOS", SOFTWARE), 0, Session(Read())},
+        {"choice 6 whose write fails", Board::Fake, "fail=IOWrite", "6\n1\n1\nq\n",
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit", "Could not write GPIO via CGOS", SOFTWARE), 0,
+         Session(Read() + Write(0x2))},
+        {"the simulated board reads back what its outputs drive", Board::Simulated, "",
+         "1\n0\n5\n165\nq\n3\n2\n0\n0\n0\n0\n1\n1\n1\n1\n6\n1\n1\nq\n4\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT, BYTE_PROMPT + ByteSent(165) + BYTE_PROMPT,
+                   "Byte value received from GPIO = 0xa5\r\n",
+                   BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
+                       BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) +
+                       BitDirectionPrompt(6) + BitDirectionPrompt(7),
+                   PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
+                   // pins 0-3 drive 0111 (0x5 with pin 1 set); pins 4-7 read it back
+                   BITS_HEADER + "\t0\t1\t1\t1\t0\t1\t1\t1\n"}),
+         "", 0, ""},
+    };
+}
+
+std::vector<Transcript> LoopbackCases()
+{
+    const std::string runA = LoopbackRunCalls(0, 16);
+    return {
+        {"loopback layout 0 on the simulated board", Board::Simulated, "", "7\n0\n0\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}), "",
+         0, ""},
+        {"loopback layout 1 on the simulated board, verbose by an empty answer", Board::Simulated, "",
+         "7\n\n1\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}), "",
+         0, ""},
+        {"loopback on inputs that read 0, with its board calls", Board::Fake, "", "7\n0\n0\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) + LAYOUT_PROMPT}),
+         "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
+        {"loopback layout 1 on inputs that read 0", Board::Fake, "", "7\n0\n1\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, INPUTS_LOW, 16) + Summary(16, 15) + LAYOUT_PROMPT}),
+         "", 0, Session(SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE)},
+        {"loopback layout 2 is layout 1, verbose off", Board::Fake, "", "7\n1\n2\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}), "", 0,
+         Session(SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE)},
+        {"loopback repeats the previous layout for an answer that is not a number", Board::Fake, "",
+         "7\n1\nx\n1\n\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT +
+                   Summary(16, 15) + LAYOUT_PROMPT}),
+         "", 0,
+         Session(SAFE_STATE + runA + SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE + LoopbackRunCalls(1, 16) +
+                 SAFE_STATE)},
+        {"loopback layout -5", Board::Fake, "", "7\n0\n-5\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LAYOUT_ERROR}), "", 0, Session(SAFE_STATE)},
+        {"loopback layout -1", Board::Fake, "", "7\n0\n-1\nq\n", Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT}), "", 0,
+         Session(SAFE_STATE)},
+        {"loopback whose safe direction fails", Board::Fake, "fail=IOSetDirection@1", "7\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + DIO_ERROR}),
+         Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE), 0, Session(Direction(0xFF))},
+        {"loopback whose layout direction fails", Board::Fake, "fail=IOSetDirection@2", "7\n0\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + DIO_ERROR}),
+         Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE), 0,
+         Session(SAFE_STATE + Direction(0xF0))},
+        {"loopback whose safe output fails", Board::Fake, "fail=IOWrite@1", "7\n0\nq\n", Dialogue({VERBOSE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0, Session(SAFE_STATE)},
+        {"loopback whose write fails mid-run", Board::Fake, "fail=IOWrite@4", "7\n0\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 2)}),
+         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0,
+         Session(SAFE_STATE + LoopbackRunCalls(0, 2) + Write(2))},
+        {"loopback whose read fails mid-run", Board::Fake, "fail=IORead@3", "7\n0\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 2)}),
+         Report("Velmor1185VIRGPIOInputByte", READ_FAILED, SOFTWARE), 0,
+         Session(SAFE_STATE + LoopbackRunCalls(0, 2) + Write(2) + Read())},
+        {"a key pressed in the fourth cycle ends the run and the test", Board::Simulated, "", "7\n0\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 4) + Summary(3, 0)}), "", 0, "",
+         "VELMOR_TEST_KEY_AT_CHECK=4"},
+        {"a key pressed after a whole run ends the test", Board::Fake, "", "7\n1\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15)}), "", 0, Session(SAFE_STATE + runA),
+         "VELMOR_TEST_KEY_AT_CHECK=17"},
+        {"loopback at end of input at the verbose prompt", Board::Fake, "", "7\n",
+         DialogueEndingIn({}, VERBOSE_PROMPT), "", 0, Session("")},
+        {"loopback at end of input at the layout prompt", Board::Fake, "", "7\n0\n0\n",
+         DialogueEndingIn({}, VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
+                                  LAYOUT_PROMPT),
+         "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
+    };
+}
+
+std::vector<Transcript> AllCases()
+{
+    std::vector<Transcript> all;
+    for (auto group : {StartAndMenuCases, DirectionCases, ReadWriteCases, LoopbackCases})
+        for (Transcript &t : group()) all.push_back(t);
+    return all;
+}
+
+void PrintTo(const Transcript &t, std::ostream *os) { *os << t.name; }
+
+// ---- running the program ----
+std::string Setting(const char *name, const char *fallback = "")
+{
+    const char *value = getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+bool UnderWine() { return Setting("TRANSCRIPT_PLATFORM") == "wine"; }
+
+struct RunOutcome {
+    ProcessResult result;
+    std::string calls;
+};
+
+RunOutcome RunProgram(const Transcript &t, bool mergeStreams = false)
+{
+    const bool seamed = !t.seam.empty();
+    const std::string folder = Setting(t.board == Board::Fake ? "TRANSCRIPT_FAKE" : "TRANSCRIPT_BIN");
+    const std::string programDir = UnderWine() ? folder : Setting("TRANSCRIPT_BIN");
+    std::string program = programDir + (seamed ? "/velmor-gpio-demo-seamed" : "/velmor-gpio-demo");
+    ProcessRun run;
+    if (UnderWine()) {
+        run.argv = {Setting("TRANSCRIPT_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
+    } else {
+        run.argv = {program};
+        if (t.board == Board::Fake) run.environment.push_back("LD_LIBRARY_PATH=" + folder);
+    }
+    run.environment.push_back("FAKE_CGOS=" + t.script);
+    run.environment.push_back("FAKE_CGOS_LOG=calls.log");
+    if (seamed) run.environment.push_back(t.seam);
+    run.directory = MakeTemporaryDirectory();
+    run.input = t.input;
+    run.mergeStreams = mergeStreams;
+    RunOutcome done{RunProcess(run), ReadWholeFile(run.directory + "/calls.log")};
+    std::string cleanup = "rm -rf '" + run.directory + "'";
+    if (system(cleanup.c_str()) != 0) ADD_FAILURE() << "could not remove " << run.directory;
+    return done;
+}
+
+class TranscriptTable : public testing::TestWithParam<Transcript> {};
+
+TEST_P(TranscriptTable, MatchesByteForByteWithItsBoardCalls)
+{
+    const Transcript &t = GetParam();
+    if (t.linuxOnly && UnderWine()) GTEST_SKIP() << "the event seam exists on Linux only";
+    RunOutcome run = RunProgram(t);
+    ASSERT_FALSE(run.result.timedOut);
+    EXPECT_EQ(run.result.out, t.out);
+    EXPECT_EQ(run.result.err, t.err);
+    EXPECT_EQ(run.result.status, t.status);
+    if (t.board == Board::Fake) {
+        EXPECT_EQ(run.calls, t.calls);
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<Transcript> &info)
+{
+    std::string name;
+    for (char c : info.param.name) name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranscriptTable, testing::ValuesIn(AllCases()), CaseName);
+
+TEST(OneLog, ReportsStandBetweenThePromptsAroundThem)
+{
+    Transcript t{"", Board::Fake, "fail=IOWrite@2", "5\n1\n2\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, true);
+    EXPECT_EQ(run.result.out,
+              Dialogue({BYTE_PROMPT + ByteSent(1) + BYTE_PROMPT +
+                        Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE)}));
+}
+
+}  // namespace
