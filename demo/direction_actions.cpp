@@ -48,8 +48,8 @@ void SetGpioBitConfiguration()
     for (int pin = 0; pin <= static_cast<int>(GPIO_MAX_BIT); ++pin) {
         if (!AskPinDirection(pin, &answer)) return;
         uint8_t bit = static_cast<uint8_t>(1u << pin);
-        g_directionMask = static_cast<uint8_t>(answer == ANSWER_INPUT ? g_directionMask | bit
-                                                                      : g_directionMask & ~bit);
+        g_directionMask =
+            static_cast<uint8_t>(answer == ANSWER_INPUT ? g_directionMask | bit : g_directionMask & ~bit);
     }
     ConfigureDirection(g_directionMask);
 }

@@ -58,8 +58,7 @@ static bool RunCycles(const LoopbackLayout &layout, bool verbose)
         uint8_t input = layout.inputFrom(port);
         bool passed = output == input;
         if (!passed) ++errors;
-        if (verbose)
-            printf("%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED", output, input);
+        if (verbose) printf("%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED", output, input);
         if (ConsoleKeyPressWaiting()) break;
         ++count;
     }

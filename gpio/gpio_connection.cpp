@@ -30,8 +30,7 @@ GpioStatus Velmor1185VIRGPIOInit()
     if (CgosLibIsAvailable() == 0)
         return FailStartup(GPIO_HARDWARE_FAILURE, "CGOS board access not available");
     g_boardHandle = CgosBoardOpen(DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD);
-    if (g_boardHandle == 0)
-        return FailStartup(GPIO_HARDWARE_FAILURE, "Could not open board via CGOS");
+    if (g_boardHandle == 0) return FailStartup(GPIO_HARDWARE_FAILURE, "Could not open board via CGOS");
     return GPIO_SUCCESS;
 }
 

@@ -55,8 +55,7 @@ GpioStatus Velmor1185VIRGPIOInputBit(uint32_t bit, uint32_t *out)
 
 GpioStatus Velmor1185VIRGPIOOutputByte(uint32_t value)
 {
-    if (value > GPIO_MAX_PORT_VALUE)
-        return Velmor1185VIRGPIOSetError(GPIO_INVALID_PARAMETER, MSG_BAD_BYTE);
+    if (value > GPIO_MAX_PORT_VALUE) return Velmor1185VIRGPIOSetError(GPIO_INVALID_PARAMETER, MSG_BAD_BYTE);
     if (CgosIOWrite(g_boardHandle, GPIO_UNIT, value) == 0)
         return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, MSG_WRITE_FAILED);
     return GPIO_SUCCESS;

@@ -37,6 +37,8 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCWSTR)
     return &g_eventToken;
 }
 
+// The Windows signature: the handle cannot be a pointer to const.
+// cppcheck-suppress constParameter
 BOOL CloseHandle(HANDLE handle)
 {
     if (handle != &g_eventToken || !g_eventOpen) {

@@ -38,10 +38,8 @@ TEST(FakeBoard, FailureRulesPickTheKthCallOfAKind)
         const char *rule;
         const char *results;  // of five reads
     } cases[] = {
-        {"fail=IORead", "00000"},
-        {"fail=IORead@2", "10111"},
-        {"fail=IORead@4+", "11100"},
-        {"fail=IORead@1 fail=IORead@3", "01011"},
+        {"fail=IORead", "00000"},    {"fail=IORead@2", "10111"},
+        {"fail=IORead@4+", "11100"}, {"fail=IORead@1 fail=IORead@3", "01011"},
         {"fail=IOWrite@1", "11111"},
     };
     for (const auto &c : cases) {

@@ -20,8 +20,8 @@ struct FailureRule {
 };
 
 static const char *const KIND_NAMES[FAKE_KIND_COUNT] = {
-    "LibInitialize", "LibIsAvailable", "BoardOpen",  "BoardClose",
-    "LibUninitialize", "IOSetDirection", "IORead", "IOWrite",
+    "LibInitialize",   "LibIsAvailable", "BoardOpen", "BoardClose",
+    "LibUninitialize", "IOSetDirection", "IORead",    "IOWrite",
 };
 static const unsigned KIND_ARG_COUNTS[FAKE_KIND_COUNT] = {0, 0, 4, 1, 0, 3, 3, 3};
 
@@ -78,10 +78,14 @@ static bool ParseWord(char *word)
     uint32_t number = 0;
     if (strcmp(key, "fail") == 0) return ParseFailure(value);
     if (!ParseNumber(value, &number)) return false;
-    if (strcmp(key, "handle") == 0) g_handle = number;
-    else if (strcmp(key, "port") == 0) g_port = number;
-    else if (strcmp(key, "read_delay_ms") == 0) g_readDelayMs = number;
-    else return false;
+    if (strcmp(key, "handle") == 0)
+        g_handle = number;
+    else if (strcmp(key, "port") == 0)
+        g_port = number;
+    else if (strcmp(key, "read_delay_ms") == 0)
+        g_readDelayMs = number;
+    else
+        return false;
     return true;
 }
 
@@ -152,8 +156,7 @@ static bool ScriptedToFail(FakeCgosKind kind, uint32_t nth)
     for (size_t i = 0; i < g_ruleCount; ++i) {
         const FailureRule &rule = g_rules[i];
         if (rule.kind != kind) continue;
-        if (rule.fromCall == 0 || nth == rule.fromCall || (rule.andLater && nth > rule.fromCall))
-            return true;
+        if (rule.fromCall == 0 || nth == rule.fromCall || (rule.andLater && nth > rule.fromCall)) return true;
     }
     return false;
 }

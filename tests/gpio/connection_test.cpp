@@ -58,7 +58,8 @@ void PrintTo(const StartupFailure &f, std::ostream *os) { *os << f.script; }
 std::string FailureName(const testing::TestParamInfo<StartupFailure> &info)
 {
     std::string name;
-    for (const char *c = info.param.script; *c != '\0'; ++c) name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char *c = info.param.script; *c != '\0'; ++c)
+        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
@@ -81,14 +82,13 @@ TEST_P(FailedStartup, RecordsItsErrorReleasesTheEventAndLeavesTheLibraryInitiali
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, FailedStartup,
-    testing::Values(
-        StartupFailure{"fail=LibInitialize", "CgosLibInitialize()\n", GPIO_SOFTWARE_FAILURE,
-                       "Could not initialize CGOS library"},
-        StartupFailure{"fail=LibIsAvailable", "CgosLibInitialize()\nCgosLibIsAvailable()\n",
-                       GPIO_HARDWARE_FAILURE, "CGOS board access not available"},
-        StartupFailure{"handle=0",
-                       "CgosLibInitialize()\nCgosLibIsAvailable()\nCgosBoardOpen(0, 0, 0, 0)\n",
-                       GPIO_HARDWARE_FAILURE, "Could not open board via CGOS"}),
+    testing::Values(StartupFailure{"fail=LibInitialize", "CgosLibInitialize()\n", GPIO_SOFTWARE_FAILURE,
+                                   "Could not initialize CGOS library"},
+                    StartupFailure{"fail=LibIsAvailable", "CgosLibInitialize()\nCgosLibIsAvailable()\n",
+                                   GPIO_HARDWARE_FAILURE, "CGOS board access not available"},
+                    StartupFailure{"handle=0",
+                                   "CgosLibInitialize()\nCgosLibIsAvailable()\nCgosBoardOpen(0, 0, 0, 0)\n",
+                                   GPIO_HARDWARE_FAILURE, "Could not open board via CGOS"}),
     FailureName);
 
 TEST_F(Connection, FailedEventCreationPrintsTheLastErrorCodeAndCallsNoLibrary)

@@ -68,7 +68,9 @@ TEST(ErrorRecord, RecordsShareTheSlotSoALaterFailureChangesBoth)
 
 TEST(ErrorRecord, LongestMessageFitsAndALongerOneIsCutNotOverrun)
 {
-    const char longest[] = "Invalid Direction Register Specified (Valid: 0x00\x96" "0xFF)";
+    const char longest[] =
+        "Invalid Direction Register Specified (Valid: 0x00\x96"
+        "0xFF)";
     ASSERT_EQ(strlen(longest), 55u);
     Velmor1185VIRGPIOSetError(GPIO_INVALID_PARAMETER, longest);
     GpioErrorInfo info;

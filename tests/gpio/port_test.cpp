@@ -38,7 +38,9 @@ static const PortCase PORT_CASES[] = {
     {"Direction255Passes", "", [] { return Velmor1185VIRGPIOConfig(255); }, 0, "",
      "CgosIOSetDirection(1, 0, 0xff)\n"},
     {"Direction256Rejected", "", [] { return Velmor1185VIRGPIOConfig(256); }, 3,
-     "Invalid Direction Register Specified (Valid: 0x00\x96" "0xFF)", ""},
+     "Invalid Direction Register Specified (Valid: 0x00\x96"
+     "0xFF)",
+     ""},
     {"DirectionRefused", "fail=IOSetDirection", [] { return Velmor1185VIRGPIOConfig(0); }, 1,
      "Failed to Set GPIO Direction", "CgosIOSetDirection(1, 0, 0x0)\n"},
     {"ByteReadNullDestination", "", [] { return Velmor1185VIRGPIOInputByte(nullptr); }, 3,
@@ -46,31 +48,39 @@ static const PortCase PORT_CASES[] = {
     {"ByteReadFails", "fail=IORead", [] { return Velmor1185VIRGPIOInputByte(&g_destination); }, 2,
      "Could not read GPIO state via CGOS", "CgosIORead(1, 0, &value)\n"},
     {"PinReadPin8CheckedBeforeNull", "", [] { return Velmor1185VIRGPIOInputBit(8, nullptr); }, 3,
-     "Invalid Bit. Valid Range: 0\x96" "7", ""},
+     "Invalid Bit. Valid Range: 0\x96"
+     "7",
+     ""},
     {"PinReadPin7NullDestination", "", [] { return Velmor1185VIRGPIOInputBit(7, nullptr); }, 3,
      "NULL pointer passed", ""},
-    {"PinReadFails", "fail=IORead", [] { return Velmor1185VIRGPIOInputBit(0, &g_destination); },
-     2, "Could not read GPIO state via CGOS", "CgosIORead(1, 0, &value)\n"},
+    {"PinReadFails", "fail=IORead", [] { return Velmor1185VIRGPIOInputBit(0, &g_destination); }, 2,
+     "Could not read GPIO state via CGOS", "CgosIORead(1, 0, &value)\n"},
     {"ByteWrite255Passes", "", [] { return Velmor1185VIRGPIOOutputByte(255); }, 0, "",
      "CgosIOWrite(1, 0, 0xff)\n"},
     {"ByteWrite256Rejected", "", [] { return Velmor1185VIRGPIOOutputByte(256); }, 3,
-     "Invalid Value. Valid 0\x96" "255", ""},
+     "Invalid Value. Valid 0\x96"
+     "255",
+     ""},
     {"ByteWriteFails", "fail=IOWrite", [] { return Velmor1185VIRGPIOOutputByte(1); }, 2,
      "Could not write GPIO via CGOS", "CgosIOWrite(1, 0, 0x1)\n"},
     {"PinWritePin8CheckedBeforeValue", "", [] { return Velmor1185VIRGPIOOutputBit(8, 2); }, 3,
-     "Invalid Bit. Valid Range: 0\x96" "7", ""},
+     "Invalid Bit. Valid Range: 0\x96"
+     "7",
+     ""},
     {"PinWriteValue2Rejected", "", [] { return Velmor1185VIRGPIOOutputBit(3, 2); }, 3,
-     "Invalid Value. Valid 0\x96" "1", ""},
+     "Invalid Value. Valid 0\x96"
+     "1",
+     ""},
     {"PinWritePin7Value1Passes", "", [] { return Velmor1185VIRGPIOOutputBit(7, 1); }, 0, "",
      "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0x80)\n"},
     {"PinWriteReadFails", "fail=IORead", [] { return Velmor1185VIRGPIOOutputBit(1, 1); }, 2,
      "Could not read GPIO via CGOS", "CgosIORead(1, 0, &value)\n"},
     {"PinWriteWriteFails", "fail=IOWrite", [] { return Velmor1185VIRGPIOOutputBit(1, 1); }, 2,
      "Could not write GPIO via CGOS", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0x2)\n"},
-    {"PinWriteSetsOneBitOfTheWholePort", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(1, 1); },
-     0, "", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa7)\n"},
-    {"PinWriteClearsOneBitOfTheWholePort", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(0, 0); },
-     0, "", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa4)\n"},
+    {"PinWriteSetsOneBitOfTheWholePort", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(1, 1); }, 0, "",
+     "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa7)\n"},
+    {"PinWriteClearsOneBitOfTheWholePort", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(0, 0); }, 0,
+     "", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa4)\n"},
 };
 
 void PrintTo(const PortCase &c, std::ostream *os) { *os << c.name; }
@@ -132,5 +142,7 @@ TEST_F(Port, SuccessesKeepAnOlderFailureInTheSlot)
     EXPECT_EQ(Velmor1185VIRGPIOOutputBit(2, 1), GPIO_SUCCESS);
     GpioErrorInfo info = LastError();
     EXPECT_EQ(info.code, GPIO_INVALID_PARAMETER);
-    EXPECT_STREQ(info.message, "Invalid Value. Valid 0\x96" "255");
+    EXPECT_STREQ(info.message,
+                 "Invalid Value. Valid 0\x96"
+                 "255");
 }

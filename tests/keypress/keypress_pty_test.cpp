@@ -65,7 +65,10 @@ struct Terminal {
         return settings;
     }
 
-    void Type(const std::string &keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size())); }
+    void Type(const std::string &keys)
+    {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
 
     // Reads what the program writes until the screen, from offset on, holds text.
     bool WaitFor(const std::string &text, size_t from = 0, std::chrono::milliseconds limit = 10s)
@@ -124,7 +127,7 @@ TEST(KeyPressOnATerminal, AKeyWithoutEnterEndsTheRunAndStartsTheNextMenuLine)
     ASSERT_TRUE(terminal.WaitFor("-1 go to Main menu: "));
     terminal.Type("0\n");
     std::this_thread::sleep_for(50ms);  // well inside the first run of 16 slowed reads
-    terminal.Type("3");  // choice 3, once the menu reads it
+    terminal.Type("3");                 // choice 3, once the menu reads it
     ASSERT_TRUE(terminal.WaitFor("Loopback Test"));
     const std::string layoutAnswered = "-1 go to Main menu: 0\r\n";
     const size_t runStart = terminal.screen.find(layoutAnswered);
@@ -132,7 +135,9 @@ TEST(KeyPressOnATerminal, AKeyWithoutEnterEndsTheRunAndStartsTheNextMenuLine)
     ASSERT_NE(runStart, std::string::npos);
     ASSERT_NE(summary, std::string::npos);
     // The terminal echoed the key once, as it was typed; the run printed nothing else.
-    EXPECT_EQ(terminal.screen.substr(runStart + layoutAnswered.size(), summary - runStart - layoutAnswered.size()), "3");
+    EXPECT_EQ(
+        terminal.screen.substr(runStart + layoutAnswered.size(), summary - runStart - layoutAnswered.size()),
+        "3");
     const int count = atoi(terminal.screen.c_str() + summary + strlen("\r\nValues written : "));
     EXPECT_GT(count, 0);
     EXPECT_LT(count, 16);

@@ -6,7 +6,8 @@
 
 namespace text {
 
-inline const std::string BANNER = "\nVELMOR 1185VIR GPIO FUNCTIONS DEMO\n\nGPIO INPUT AND OUTPUT: Main Menu \n";
+inline const std::string BANNER =
+    "\nVELMOR 1185VIR GPIO FUNCTIONS DEMO\n\nGPIO INPUT AND OUTPUT: Main Menu \n";
 inline const std::string MENU_RULE = std::string(56, '#') + "\n";
 inline const std::string MENU = MENU_RULE +
                                 "Please Select an option from below!\n"
@@ -45,10 +46,11 @@ inline const std::string PIN_PROMPT = "Enter Bit (0-7):or q to quit :";
 inline const std::string PIN_VALUE_PROMPT = "Enter Bit value (0-1):";
 
 inline const std::string VERBOSE_PROMPT = "Do you want to enable the Verbose Mode 0-Enable 1-Disable\n";
-inline const std::string LAYOUT_PROMPT = "Enter GPIO Bits to Write \n"
-                                         "0 - BIT 0 to BIT 3 [Output] BIT 4 to BIT 7 [Input];\n"
-                                         "1 - BIT 0 to BIT 3 [Input] & BIT 4 to BIT 7 [Output]\n"
-                                         "-1 go to Main menu: ";
+inline const std::string LAYOUT_PROMPT =
+    "Enter GPIO Bits to Write \n"
+    "0 - BIT 0 to BIT 3 [Output] BIT 4 to BIT 7 [Input];\n"
+    "1 - BIT 0 to BIT 3 [Input] & BIT 4 to BIT 7 [Output]\n"
+    "-1 go to Main menu: ";
 inline const std::string LAYOUT_ERROR = "ERROR: Valid options are: (0-1)\n ";
 
 // The failure report of an operation, as standard error shows it.

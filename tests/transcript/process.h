@@ -16,7 +16,7 @@ struct ProcessRun {
 struct ProcessResult {
     std::string out;
     std::string err;
-    int status = -1;     // exit status, or -1 when the program did not exit normally
+    int status = -1;  // exit status, or -1 when the program did not exit normally
     bool timedOut = false;
 };
 

@@ -69,7 +69,8 @@ std::string LoopbackLines(int layout, bool wired, int cycles)
     for (int k = 0; k < cycles; ++k) {
         unsigned out = LoopbackOutput(layout, k);
         unsigned in = wired ? out : 0;
-        lines += std::string(out == in ? "PASSED" : "FAILED") + ": Output: " + Hex(out) + "  Input: " + Hex(in) + " \n";
+        lines += std::string(out == in ? "PASSED" : "FAILED") + ": Output: " + Hex(out) +
+                 "  Input: " + Hex(in) + " \n";
     }
     return lines;
 }
@@ -101,13 +102,13 @@ std::vector<Transcript> StartAndMenuCases()
                      Dialogue({INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION,
                                INVALID_OPTION, INVALID_OPTION, INVALID_OPTION}),
                      "", 0, Session("")});
-    cases.push_back({"a long menu line is read as 19 characters and the rest as the next line", Board::Fake, "",
-                     "0000000000000000008q\n", Dialogue({INVALID_OPTION}), "", 0, Session("")});
+    cases.push_back({"a long menu line is read as 19 characters and the rest as the next line", Board::Fake,
+                     "", "0000000000000000008q\n", Dialogue({INVALID_OPTION}), "", 0, Session("")});
     cases.push_back({"the rest of a long menu line answers the action's prompt", Board::Fake, "",
-                     "5                  7\nq\n",
-                     Dialogue({BYTE_PROMPT + ByteSent(7) + BYTE_PROMPT}), "", 0, Session(Write(7))});
-    cases.push_back({"end of input at the menu ends as quit does", Board::Fake, "", "",
-                     Dialogue({}), "", 0, Session("")});
+                     "5                  7\nq\n", Dialogue({BYTE_PROMPT + ByteSent(7) + BYTE_PROMPT}), "", 0,
+                     Session(Write(7))});
+    cases.push_back({"end of input at the menu ends as quit does", Board::Fake, "", "", Dialogue({}), "", 0,
+                     Session("")});
     cases.push_back({"end of input after an unfinished menu line", Board::Fake, "", "8",
                      Dialogue({INVALID_OPTION}), "", 0, Session("")});
     cases.push_back({"initialise fails", Board::Fake, "fail=LibInitialize", "q\n",
@@ -118,33 +119,34 @@ std::vector<Transcript> StartAndMenuCases()
                      "CgosLibInitialize()\nCgosLibIsAvailable()\n"});
     cases.push_back({"board does not open", Board::Fake, "handle=0", "q\n",
                      "Init error: Could not open board via CGOS HARDWARE FAILURE\n", "", 1, OPEN});
-    cases.push_back({"event creation fails", Board::Fake, "", "q\n",
-                     "error creating I/O event - 1450\nInit error: Could not create I/O event SOFTWARE FAILURE\n",
-                     "", 1, "", "VELMOR_TEST_EVENT_ERROR=1450", true});
-    cases.push_back({"the opened handle goes to every later call", Board::Fake, "handle=7 port=0x5",
-                     "1\n1\n2\n0\n0\n0\n0\n0\n0\n0\n0\n3\n4\n5\n9\nq\n6\n1\n1\nq\n7\n1\n0\n-1\nq\n",
-                     Dialogue({BYTE_CONFIG_PROMPT,
-                               BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) +
-                                   BitDirectionPrompt(2) + BitDirectionPrompt(3) + BitDirectionPrompt(4) +
-                                   BitDirectionPrompt(5) + BitDirectionPrompt(6) + BitDirectionPrompt(7),
-                               "Byte value received from GPIO = 0x5\r\n",
-                               BITS_HEADER + "\t0\t0\t0\t0\t0\t1\t0\t1\n",
-                               BYTE_PROMPT + ByteSent(9) + BYTE_PROMPT, PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
-                               VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}),
-                     "", 0,
-                     OPEN + Direction(0xFF, 7) + Direction(0, 7) + Read(7) +
-                         [] {
-                             std::string reads;
-                             for (int i = 0; i < 8; ++i) reads += Read(7);
-                             return reads;
-                         }() +
-                         Write(9, 7) + Read(7) + Write(7, 7) + Direction(0xFF, 7) + Write(0, 7) + Direction(0xF0, 7) +
-                         [] {
-                             std::string run;
-                             for (unsigned k = 0; k < 16; ++k) run += Write(k, 7) + Read(7);
-                             return run;
-                         }() +
-                         Direction(0xFF, 7) + Write(0, 7) + Close(7)});
+    cases.push_back(
+        {"event creation fails", Board::Fake, "", "q\n",
+         "error creating I/O event - 1450\nInit error: Could not create I/O event SOFTWARE FAILURE\n", "", 1,
+         "", "VELMOR_TEST_EVENT_ERROR=1450", true});
+    cases.push_back(
+        {"the opened handle goes to every later call", Board::Fake, "handle=7 port=0x5",
+         "1\n1\n2\n0\n0\n0\n0\n0\n0\n0\n0\n3\n4\n5\n9\nq\n6\n1\n1\nq\n7\n1\n0\n-1\nq\n",
+         Dialogue({BYTE_CONFIG_PROMPT,
+                   BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
+                       BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) +
+                       BitDirectionPrompt(6) + BitDirectionPrompt(7),
+                   "Byte value received from GPIO = 0x5\r\n", BITS_HEADER + "\t0\t0\t0\t0\t0\t1\t0\t1\n",
+                   BYTE_PROMPT + ByteSent(9) + BYTE_PROMPT, PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
+                   VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}),
+         "", 0,
+         OPEN + Direction(0xFF, 7) + Direction(0, 7) + Read(7) +
+             [] {
+                 std::string reads;
+                 for (int i = 0; i < 8; ++i) reads += Read(7);
+                 return reads;
+             }() +
+             Write(9, 7) + Read(7) + Write(7, 7) + Direction(0xFF, 7) + Write(0, 7) + Direction(0xF0, 7) +
+             [] {
+                 std::string run;
+                 for (unsigned k = 0; k < 16; ++k) run += Write(k, 7) + Read(7);
+                 return run;
+             }() +
+             Direction(0xFF, 7) + Write(0, 7) + Close(7)});
     return cases;
 }
 
@@ -155,7 +157,8 @@ std::vector<Transcript> DirectionCases()
         for (int pin = 0; pin < 8; ++pin) prompts += BitDirectionPrompt(pin);
         return prompts;
     }();
-    const std::string configFailed = Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE);
+    const std::string configFailed =
+        Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE);
     return {
         {"choice 1 answered 1 makes all pins inputs and leaves nothing unread", Board::Fake, "", "1\n1\nq\n",
          Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))},
@@ -165,21 +168,22 @@ std::vector<Transcript> DirectionCases()
          Dialogue({BYTE_CONFIG_PROMPT + WRONG_ENTRY, INVALID_OPTION}), "", 0, Session("")},
         {"choice 1 answered abc is a wrong entry and sets nothing", Board::Fake, "", "1\nabc\nq\n",
          Dialogue({BYTE_CONFIG_PROMPT + WRONG_ENTRY, INVALID_OPTION}), "", 0, Session("")},
-        {"choice 1 reads past the 19 characters of a line", Board::Fake, "", "1\n                         1\nq\n",
-         Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))},
+        {"choice 1 reads past the 19 characters of a line", Board::Fake, "",
+         "1\n                         1\nq\n", Dialogue({BYTE_CONFIG_PROMPT}), "", 0,
+         Session(Direction(0xFF))},
         {"choice 1 whose setting fails leaves the line end unread", Board::Fake, "fail=IOSetDirection",
          "1\n1\nq\n", Dialogue({BYTE_CONFIG_PROMPT + DIO_ERROR, INVALID_OPTION}), configFailed, 0,
          Session(Direction(0xFF))},
-        {"choice 1 at end of input", Board::Fake, "", "1\n  \n", DialogueEndingIn({}, BYTE_CONFIG_PROMPT), "", 0,
-         Session("")},
+        {"choice 1 at end of input", Board::Fake, "", "1\n  \n", DialogueEndingIn({}, BYTE_CONFIG_PROMPT), "",
+         0, Session("")},
         {"choice 2 answered pin by pin", Board::Fake, "", "2\n1\n0\n1\n0\n1\n0\n1\n0\nq\n",
          Dialogue({BIT_CONFIG_HEADER + allPins}), "", 0, Session(Direction(0x55))},
         {"choice 2 repeats the previous answer for one that is not a number", Board::Fake, "",
          "2\n\n1\n7\n\n0\n1\n1\n\n0\nabc\nq\n",
          Dialogue({BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
                    BIT_CONFIG_INVALID + BitDirectionPrompt(2) + BIT_CONFIG_INVALID + BitDirectionPrompt(2) +
-                   BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) + BitDirectionPrompt(6) +
-                   BitDirectionPrompt(7)}),
+                   BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) +
+                   BitDirectionPrompt(6) + BitDirectionPrompt(7)}),
          "", 0, Session(Direction(0x3A))},
         {"choice 2 whose setting fails", Board::Fake, "fail=IOSetDirection", "2\n0\n0\n0\n0\n0\n0\n0\n0\nq\n",
          Dialogue({BIT_CONFIG_HEADER + allPins + DIO_ERROR}), configFailed, 0, Session(Direction(0x00))},
@@ -201,34 +205,51 @@ std::vector<Transcript> ReadWriteCases()
         {"choice 4 lists pins 7 down to 0 with one read each", Board::Fake, "port=0xA5", "4\nq\n",
          Dialogue({BITS_HEADER + "\t1\t0\t1\t0\t0\t1\t0\t1\n"}), "", 0, Session(Reads(8))},
         {"choice 4 shows a pin whose read failed as a dash", Board::Fake, "port=0xFF fail=IORead@3", "4\nq\n",
-         Dialogue({BITS_HEADER + "\t1\t1" + pinFailed + "\t1\t1\t1\t1\t1\n"}), readReport, 0, Session(Reads(8))},
-        {"choice 4 on a failing board", Board::Fake, "fail=IORead", "4\nq\n",
-         Dialogue({BITS_HEADER + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed +
-                   pinFailed + "\n"}),
-         readReport + readReport + readReport + readReport + readReport + readReport + readReport + readReport, 0,
+         Dialogue({BITS_HEADER + "\t1\t1" + pinFailed + "\t1\t1\t1\t1\t1\n"}), readReport, 0,
          Session(Reads(8))},
+        {"choice 4 on a failing board", Board::Fake, "fail=IORead", "4\nq\n",
+         Dialogue({BITS_HEADER + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed + pinFailed +
+                   pinFailed + pinFailed + "\n"}),
+         readReport + readReport + readReport + readReport + readReport + readReport + readReport +
+             readReport,
+         0, Session(Reads(8))},
         {"choice 5 writes the low 8 bits and repeats an answer that is not a number", Board::Fake, "",
          "5\n\n300\n-1\n255\nx\nq\n",
-         Dialogue({BYTE_PROMPT + ByteSent(0) + BYTE_PROMPT + ByteSent(44) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT +
-                   ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}),
+         Dialogue({BYTE_PROMPT + ByteSent(0) + BYTE_PROMPT + ByteSent(44) + BYTE_PROMPT + ByteSent(255) +
+                   BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}),
          "", 0, Session(Write(0) + Write(0x2C) + Write(0xFF) + Write(0xFF) + Write(0xFF))},
-        {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "", 0,
-         Session("")},
+        {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "",
+         0, Session("")},
         {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0, Session(Write(7))},
-        {"choice 5 at end of input", Board::Fake, "", "5\n1\n", DialogueEndingIn({}, BYTE_PROMPT + ByteSent(1) + BYTE_PROMPT),
-         "", 0, Session(Write(1))},
-        {"choice 6 sets and clears single pins of the port read", Board::Fake, "port=0xA5", "6\n3\n1\n0\n0\nq\n",
+         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0,
+         Session(Write(7))},
+        {"choice 5 at end of input", Board::Fake, "", "5\n1\n",
+         DialogueEndingIn({}, BYTE_PROMPT + ByteSent(1) + BYTE_PROMPT), "", 0, Session(Write(1))},
+        {"choice 6 sets and clears single pins of the port read", Board::Fake, "port=0xA5",
+         "6\n3\n1\n0\n0\nq\n",
          Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT}), "", 0,
          Session(Read() + Write(0xAD) + Read() + Write(0xA4))},
         {"choice 6 answered q at the value prompt writes nothing", Board::Fake, "", "6\n2\nq\nq\n",
          Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}), "", 0, Session("")},
         {"choice 6 with pin 9", Board::Fake, "", "6\n9\n1\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit", "Invalid Bit. Valid Range: 0\x96" "7", INVALID), 0, Session("")},
-        {"choice 6 with a negative pin", Board::Fake, "", "6\n-1\n1\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit", "Invalid Bit. Valid Range: 0\x96" "7", INVALID), 0, Session("")},
+         Report("Velmor1185VIRGPIOOutputBit",
+                "Invalid Bit. Valid Range: 0\x96"
+                "7",
+                INVALID),
+         0, Session("")},
+        {"choice 6 with a negative pin", Board::Fake, "", "6\n-1\n1\nq\n",
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputBit",
+                "Invalid Bit. Valid Range: 0\x96"
+                "7",
+                INVALID),
+         0, Session("")},
         {"choice 6 with value 2", Board::Fake, "", "6\n3\n2\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit", "Invalid Value. Valid 0\x96" "1", INVALID), 0, Session("")},
+         Report("Velmor1185VIRGPIOOutputBit",
+                "Invalid Value. Valid 0\x96"
+                "1",
+                INVALID),
+         0, Session("")},
         {"choice 6 whose read fails", Board::Fake, "fail=IORead", "6\n1\n1\nq\n",
          Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
          Report("Velmor1185VIRGPIOOutputBit", "Could not read GPIO via CGOS", SOFTWARE), 0, Session(Read())},
@@ -255,41 +276,48 @@ std::vector<Transcript> LoopbackCases()
     const std::string runA = LoopbackRunCalls(0, 16);
     return {
         {"loopback layout 0 on the simulated board", Board::Simulated, "", "7\n0\n0\n-1\nq\n",
-         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}), "",
-         0, ""},
+         Dialogue(
+             {VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}),
+         "", 0, ""},
         {"loopback layout 1 on the simulated board, verbose by an empty answer", Board::Simulated, "",
          "7\n\n1\n-1\nq\n",
-         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}), "",
-         0, ""},
+         Dialogue(
+             {VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}),
+         "", 0, ""},
         {"loopback on inputs that read 0, with its board calls", Board::Fake, "", "7\n0\n0\n-1\nq\n",
-         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) + LAYOUT_PROMPT}),
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
+                   LAYOUT_PROMPT}),
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
         {"loopback layout 1 on inputs that read 0", Board::Fake, "", "7\n0\n1\n-1\nq\n",
-         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, INPUTS_LOW, 16) + Summary(16, 15) + LAYOUT_PROMPT}),
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, INPUTS_LOW, 16) + Summary(16, 15) +
+                   LAYOUT_PROMPT}),
          "", 0, Session(SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE)},
         {"loopback layout 2 is layout 1, verbose off", Board::Fake, "", "7\n1\n2\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}), "", 0,
          Session(SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE)},
         {"loopback repeats the previous layout for an answer that is not a number", Board::Fake, "",
          "7\n1\nx\n1\n\n-1\nq\n",
-         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT +
-                   Summary(16, 15) + LAYOUT_PROMPT}),
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT + Summary(16, 15) +
+                   LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}),
          "", 0,
-         Session(SAFE_STATE + runA + SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE + LoopbackRunCalls(1, 16) +
-                 SAFE_STATE)},
+         Session(SAFE_STATE + runA + SAFE_STATE + LoopbackRunCalls(1, 16) + SAFE_STATE +
+                 LoopbackRunCalls(1, 16) + SAFE_STATE)},
         {"loopback layout -5", Board::Fake, "", "7\n0\n-5\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LAYOUT_ERROR}), "", 0, Session(SAFE_STATE)},
-        {"loopback layout -1", Board::Fake, "", "7\n0\n-1\nq\n", Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT}), "", 0,
-         Session(SAFE_STATE)},
+        {"loopback layout -1", Board::Fake, "", "7\n0\n-1\nq\n", Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT}),
+         "", 0, Session(SAFE_STATE)},
         {"loopback whose safe direction fails", Board::Fake, "fail=IOSetDirection@1", "7\n0\nq\n",
          Dialogue({VERBOSE_PROMPT + DIO_ERROR}),
-         Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE), 0, Session(Direction(0xFF))},
+         Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE), 0,
+         Session(Direction(0xFF))},
         {"loopback whose layout direction fails", Board::Fake, "fail=IOSetDirection@2", "7\n0\n0\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + DIO_ERROR}),
          Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE), 0,
          Session(SAFE_STATE + Direction(0xF0))},
-        {"loopback whose safe output fails", Board::Fake, "fail=IOWrite@1", "7\n0\nq\n", Dialogue({VERBOSE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0, Session(SAFE_STATE)},
+        {"loopback whose safe output fails", Board::Fake, "fail=IOWrite@1", "7\n0\nq\n",
+         Dialogue({VERBOSE_PROMPT}),
+         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0,
+         Session(SAFE_STATE)},
         {"loopback whose write fails mid-run", Board::Fake, "fail=IOWrite@4", "7\n0\n0\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 2)}),
          Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE), 0,
@@ -307,8 +335,8 @@ std::vector<Transcript> LoopbackCases()
         {"loopback at end of input at the verbose prompt", Board::Fake, "", "7\n",
          DialogueEndingIn({}, VERBOSE_PROMPT), "", 0, Session("")},
         {"loopback at end of input at the layout prompt", Board::Fake, "", "7\n0\n0\n",
-         DialogueEndingIn({}, VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
-                                  LAYOUT_PROMPT),
+         DialogueEndingIn({}, VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) +
+                                  Summary(16, 15) + LAYOUT_PROMPT),
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
     };
 }
