@@ -28,7 +28,7 @@ std::string Setting(const char *name, const char *fallback = "")
     return value != nullptr ? value : fallback;
 }
 
-bool UnderWine() { return Setting("SWEEP_PLATFORM") == "wine"; }
+bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
 
 // Wine starts a process far more slowly: it sweeps every few bytes and calls.
 size_t Stride() { return UnderWine() ? 7 : 1; }
@@ -41,11 +41,11 @@ struct Outcome {
 Outcome RunSession(const std::string &input, const std::string &script)
 {
     ProcessRun run;
-    const std::string fake = Setting("SWEEP_FAKE");
+    const std::string fake = Setting("PROGRAM_FAKE");
     if (UnderWine()) {
-        run.argv = {Setting("SWEEP_WINE", "/usr/lib/wine/wine64"), fake + "/velmor-gpio-demo.exe"};
+        run.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), fake + "/velmor-gpio-demo.exe"};
     } else {
-        run.argv = {Setting("SWEEP_BIN") + "/velmor-gpio-demo"};
+        run.argv = {Setting("PROGRAM_BIN") + "/velmor-gpio-demo"};
         run.environment.push_back("LD_LIBRARY_PATH=" + fake);
     }
     run.environment.push_back("FAKE_CGOS=" + script);

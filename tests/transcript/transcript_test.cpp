@@ -358,7 +358,7 @@ std::string Setting(const char *name, const char *fallback = "")
     return value != nullptr ? value : fallback;
 }
 
-bool UnderWine() { return Setting("TRANSCRIPT_PLATFORM") == "wine"; }
+bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
 
 struct RunOutcome {
     ProcessResult result;
@@ -368,12 +368,12 @@ struct RunOutcome {
 RunOutcome RunProgram(const Transcript &t, bool mergeStreams = false)
 {
     const bool seamed = !t.seam.empty();
-    const std::string folder = Setting(t.board == Board::Fake ? "TRANSCRIPT_FAKE" : "TRANSCRIPT_BIN");
-    const std::string programDir = UnderWine() ? folder : Setting("TRANSCRIPT_BIN");
+    const std::string folder = Setting(t.board == Board::Fake ? "PROGRAM_FAKE" : "PROGRAM_BIN");
+    const std::string programDir = UnderWine() ? folder : Setting("PROGRAM_BIN");
     std::string program = programDir + (seamed ? "/velmor-gpio-demo-seamed" : "/velmor-gpio-demo");
     ProcessRun run;
     if (UnderWine()) {
-        run.argv = {Setting("TRANSCRIPT_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
+        run.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
     } else {
         run.argv = {program};
         if (t.board == Board::Fake) run.environment.push_back("LD_LIBRARY_PATH=" + folder);
