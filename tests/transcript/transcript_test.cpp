@@ -49,10 +49,10 @@ std::string Write(unsigned value, unsigned handle = 1)
     return "CgosIOWrite(" + std::to_string(handle) + ", 0, " + Hex(value) + ")\n";
 }
 std::string Read(unsigned handle = 1) { return "CgosIORead(" + std::to_string(handle) + ", 0, &value)\n"; }
-std::string Reads(int count)
+std::string Reads(int count, unsigned handle = 1)
 {
     std::string all;
-    for (int i = 0; i < count; ++i) all += Read();
+    for (int i = 0; i < count; ++i) all += Read(handle);
     return all;
 }
 std::string Session(const std::string &calls) { return OPEN + calls + Close(); }
@@ -80,17 +80,31 @@ std::string Summary(int count, int errors)
            (errors == 0 ? "PASSED" : "FAILED") + ": GPIO Loopback Test\n\n";
 }
 const std::string SAFE_STATE = Direction(0xFF) + Write(0);
-std::string LoopbackRunCalls(int layout, int cycles)
+std::string LoopbackRunCalls(int layout, int cycles, unsigned handle = 1)
 {
-    std::string calls = Direction(layout == 0 ? 0xF0 : 0x0F);
-    for (int k = 0; k < cycles; ++k) calls += Write(LoopbackOutput(layout, k)) + Read();
+    std::string calls = Direction(layout == 0 ? 0xF0 : 0x0F, handle);
+    for (int k = 0; k < cycles; ++k) calls += Write(LoopbackOutput(layout, k), handle) + Read(handle);
     return calls;
+}
+
+// The eight prompts of choice 2 when every answer is valid.
+std::string AllPinPrompts()
+{
+    std::string prompts;
+    for (int pin = 0; pin < 8; ++pin) prompts += BitDirectionPrompt(pin);
+    return prompts;
 }
 
 const std::string READ_FAILED = "Could not read GPIO state via CGOS";
 const std::string SOFTWARE = "SOFTWARE FAILURE";
 const std::string HARDWARE = "HARDWARE FAILURE";
 const std::string INVALID = "INVALID PARAMETER";
+const std::string BAD_PIN =
+    "Invalid Bit. Valid Range: 0\x96"
+    "7";
+const std::string BAD_PIN_VALUE =
+    "Invalid Value. Valid 0\x96"
+    "1";
 
 std::vector<Transcript> StartAndMenuCases()
 {
@@ -126,37 +140,20 @@ std::vector<Transcript> StartAndMenuCases()
     cases.push_back(
         {"the opened handle goes to every later call", Board::Fake, "handle=7 port=0x5",
          "1\n1\n2\n0\n0\n0\n0\n0\n0\n0\n0\n3\n4\n5\n9\nq\n6\n1\n1\nq\n7\n1\n0\n-1\nq\n",
-         Dialogue({BYTE_CONFIG_PROMPT,
-                   BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
-                       BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) +
-                       BitDirectionPrompt(6) + BitDirectionPrompt(7),
+         Dialogue({BYTE_CONFIG_PROMPT, BIT_CONFIG_HEADER + AllPinPrompts(),
                    "Byte value received from GPIO = 0x5\r\n", BITS_HEADER + "\t0\t0\t0\t0\t0\t1\t0\t1\n",
                    BYTE_PROMPT + ByteSent(9) + BYTE_PROMPT, PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
                    VERBOSE_PROMPT + LAYOUT_PROMPT + Summary(16, 15) + LAYOUT_PROMPT}),
          "", 0,
-         OPEN + Direction(0xFF, 7) + Direction(0, 7) + Read(7) +
-             [] {
-                 std::string reads;
-                 for (int i = 0; i < 8; ++i) reads += Read(7);
-                 return reads;
-             }() +
-             Write(9, 7) + Read(7) + Write(7, 7) + Direction(0xFF, 7) + Write(0, 7) + Direction(0xF0, 7) +
-             [] {
-                 std::string run;
-                 for (unsigned k = 0; k < 16; ++k) run += Write(k, 7) + Read(7);
-                 return run;
-             }() +
+         OPEN + Direction(0xFF, 7) + Direction(0, 7) + Read(7) + Reads(8, 7) + Write(9, 7) + Read(7) +
+             Write(7, 7) + Direction(0xFF, 7) + Write(0, 7) + LoopbackRunCalls(0, 16, 7) +
              Direction(0xFF, 7) + Write(0, 7) + Close(7)});
     return cases;
 }
 
 std::vector<Transcript> DirectionCases()
 {
-    const std::string allPins = [] {
-        std::string prompts;
-        for (int pin = 0; pin < 8; ++pin) prompts += BitDirectionPrompt(pin);
-        return prompts;
-    }();
+    const std::string allPins = AllPinPrompts();
     const std::string configFailed =
         Report("Velmor1185VIRGPIOConfig", "Failed to Set GPIO Direction", HARDWARE);
     return {
@@ -232,24 +229,12 @@ std::vector<Transcript> ReadWriteCases()
         {"choice 6 answered q at the value prompt writes nothing", Board::Fake, "", "6\n2\nq\nq\n",
          Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}), "", 0, Session("")},
         {"choice 6 with pin 9", Board::Fake, "", "6\n9\n1\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit",
-                "Invalid Bit. Valid Range: 0\x96"
-                "7",
-                INVALID),
-         0, Session("")},
+         Report("Velmor1185VIRGPIOOutputBit", BAD_PIN, INVALID), 0, Session("")},
         {"choice 6 with a negative pin", Board::Fake, "", "6\n-1\n1\nq\n",
-         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit",
-                "Invalid Bit. Valid Range: 0\x96"
-                "7",
-                INVALID),
-         0, Session("")},
+         Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}), Report("Velmor1185VIRGPIOOutputBit", BAD_PIN, INVALID), 0,
+         Session("")},
         {"choice 6 with value 2", Board::Fake, "", "6\n3\n2\nq\n", Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
-         Report("Velmor1185VIRGPIOOutputBit",
-                "Invalid Value. Valid 0\x96"
-                "1",
-                INVALID),
-         0, Session("")},
+         Report("Velmor1185VIRGPIOOutputBit", BAD_PIN_VALUE, INVALID), 0, Session("")},
         {"choice 6 whose read fails", Board::Fake, "fail=IORead", "6\n1\n1\nq\n",
          Dialogue({PIN_PROMPT + PIN_VALUE_PROMPT}),
          Report("Velmor1185VIRGPIOOutputBit", "Could not read GPIO via CGOS", SOFTWARE), 0, Session(Read())},
@@ -260,10 +245,7 @@ std::vector<Transcript> ReadWriteCases()
         {"the simulated board reads back what its outputs drive", Board::Simulated, "",
          "1\n0\n5\n165\nq\n3\n2\n0\n0\n0\n0\n1\n1\n1\n1\n6\n1\n1\nq\n4\nq\n",
          Dialogue({BYTE_CONFIG_PROMPT, BYTE_PROMPT + ByteSent(165) + BYTE_PROMPT,
-                   "Byte value received from GPIO = 0xa5\r\n",
-                   BIT_CONFIG_HEADER + BitDirectionPrompt(0) + BitDirectionPrompt(1) + BitDirectionPrompt(2) +
-                       BitDirectionPrompt(3) + BitDirectionPrompt(4) + BitDirectionPrompt(5) +
-                       BitDirectionPrompt(6) + BitDirectionPrompt(7),
+                   "Byte value received from GPIO = 0xa5\r\n", BIT_CONFIG_HEADER + AllPinPrompts(),
                    PIN_PROMPT + PIN_VALUE_PROMPT + PIN_PROMPT,
                    // pins 0-3 drive 0111 (0x5 with pin 1 set); pins 4-7 read it back
                    BITS_HEADER + "\t0\t1\t1\t1\t0\t1\t1\t1\n"}),
