@@ -1,10 +1,15 @@
 // Console input of the demo: line reads, answer parsing and end of input.
 #include "demo/console.h"
 
-#include <cstdio>
+#include "platform/console_input.h"
+#include "platform/console_output.h"
+
+static constexpr int NO_BYTE = -3;
+static constexpr int EOF_CHAR = -1;  // the end, an error, or output that failed
 
 static char g_inputLine[CONSOLE_LINE_SIZE] = "";
 static bool g_inputEnded = false;
+static int g_unread = NO_BYTE;  // a byte that a formatted read looked at and left
 
 static constexpr int64_t INT32_MAX_MAGNITUDE = 2147483647;
 static constexpr int64_t INT32_MIN_MAGNITUDE = 2147483648;
@@ -44,24 +49,44 @@ bool ParseLeadingInt(const char *text, int32_t *target)
     return true;
 }
 
-// Every read first shows what the dialogue has printed so far.
+// Every read first shows what the dialogue has printed so far. Output that can no longer be
+// written ends the dialogue as the end of input does.
 static int NextChar()
 {
-    fflush(stdout);
-    int c = getc(stdin);
-    if (c == EOF) g_inputEnded = true;
+    if (g_unread != NO_BYTE) {
+        int c = g_unread;
+        g_unread = NO_BYTE;
+        return c;
+    }
+    int c = ConsoleFlush() ? ConsoleReadByte() : CONSOLE_END_OF_INPUT;
+    return c < 0 ? EOF_CHAR : c;
+}
+
+static int NextCharNotingEnd()
+{
+    int c = NextChar();
+    if (c == EOF_CHAR) g_inputEnded = true;
     return c;
+}
+
+static void Unread(int c)
+{
+    if (c != EOF_CHAR) g_unread = c;
 }
 
 bool ReadConsoleLine(char *line, size_t size)
 {
-    fflush(stdout);
-    if (fgets(line, static_cast<int>(size), stdin) == nullptr) {
-        line[0] = '\0';
-        g_inputEnded = true;
-        return false;
+    size_t used = 0;
+    while (used + 1 < size) {
+        int c = NextChar();
+        if (c == EOF_CHAR) break;
+        line[used++] = static_cast<char>(c);
+        if (c == '\n') break;
     }
-    return true;
+    line[used] = '\0';
+    // A last line without its line end is still a line; the end shows at the next read.
+    if (used == 0) g_inputEnded = true;
+    return used > 0;
 }
 
 bool ReadAnswer(int32_t *target)
@@ -75,25 +100,24 @@ bool AnswerIsQuit() { return g_inputLine[0] == 'q'; }
 
 FormattedRead ReadFormattedInt(int32_t *target)
 {
-    int c = NextChar();
-    while (IsSpace(c)) c = NextChar();
+    int c = NextCharNotingEnd();
+    while (IsSpace(c)) c = NextCharNotingEnd();
     bool negative = c == '-';
-    if (c == '-' || c == '+') c = NextChar();
-    if (c == EOF) return FORMATTED_END_OF_INPUT;
+    if (c == '-' || c == '+') c = NextCharNotingEnd();
+    if (c == EOF_CHAR) return FORMATTED_END_OF_INPUT;
     if (!IsDigit(c)) {
-        ungetc(c, stdin);
+        Unread(c);
         return FORMATTED_NO_NUMBER;
     }
     int64_t limit = negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
     int64_t magnitude = 0;
-    for (; IsDigit(c); c = getc(stdin)) magnitude = AddDigit(magnitude, c, limit);
-    // The character after the digits is left for the next read; a later read sees the end.
-    if (c != EOF) ungetc(c, stdin);
+    for (; IsDigit(c); c = NextChar()) magnitude = AddDigit(magnitude, c, limit);
+    Unread(c);  // the character after the digits is left for the next read
     *target = SignedValue(magnitude, negative);
     return FORMATTED_NUMBER;
 }
 
-bool DiscardConsoleChar() { return NextChar() != EOF; }
+bool DiscardConsoleChar() { return NextCharNotingEnd() != EOF_CHAR; }
 
 bool ConsoleInputEnded() { return g_inputEnded; }
 
@@ -101,4 +125,7 @@ void ConsoleReset()
 {
     g_inputEnded = false;
     g_inputLine[0] = '\0';
+    g_unread = NO_BYTE;
+    ConsoleInputReset();
+    ConsoleOutputReset();
 }

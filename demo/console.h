@@ -13,7 +13,8 @@ constexpr size_t CONSOLE_LINE_SIZE = 20;
 // range saturates to its limit. Returns false, leaving target alone, when there is no number.
 bool ParseLeadingInt(const char *text, int32_t *target);
 
-// Reads one line (at most CONSOLE_LINE_SIZE - 1 characters). False at end of input.
+// Reads one line (at most size - 1 characters, the line end stored when it fits). False at the
+// end of input, on a read error and once standard output can no longer be written.
 bool ReadConsoleLine(char *line, size_t size);
 
 // Reads one answer line into the shared answer buffer and parses it into target, which keeps its
@@ -32,7 +33,7 @@ FormattedRead ReadFormattedInt(int32_t *target);
 // Reads and drops one character. False at end of input.
 bool DiscardConsoleChar();
 
-// True once any read has met the end of input.
+// True once any read has met the end of input, a read error or failed output.
 bool ConsoleInputEnded();
 
 // Forgets a past end of input and the last answer, for a new dialogue in the same process.

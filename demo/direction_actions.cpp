@@ -5,8 +5,6 @@
 
 #include "gpio/velmor_gpio.h"
 
-#include <cstdio>
-
 uint8_t g_directionMask = 0;
 
 static constexpr uint32_t ALL_OUTPUTS = 0x00;
@@ -32,7 +30,7 @@ void SetGpioConfiguration()
 static bool AskPinDirection(int pin, int32_t *answer)
 {
     for (;;) {
-        printf("Enter direction for Bit %d (0/1): ", pin);
+        SayFormatted("Enter direction for Bit %d (0/1): ", pin);
         if (!ReadAnswer(answer)) return false;
         if (*answer == ANSWER_OUTPUT || *answer == ANSWER_INPUT) return true;
         Say("Invalid value! Use only 0 or 1.\n");

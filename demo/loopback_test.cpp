@@ -6,8 +6,6 @@
 #include "gpio/velmor_gpio.h"
 #include "platform/keypress.h"
 
-#include <cstdio>
-
 static constexpr uint8_t SAFE_DIRECTION = 0xFF;  // every pin an input
 static constexpr uint32_t SAFE_OUTPUT = 0x00;
 static constexpr int32_t VERBOSE_ON = 0;
@@ -58,11 +56,11 @@ static bool RunCycles(const LoopbackLayout &layout, bool verbose)
         uint8_t input = layout.inputFrom(port);
         bool passed = output == input;
         if (!passed) ++errors;
-        if (verbose) printf("%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED", output, input);
+        if (verbose) SayFormatted("%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED", output, input);
         if (ConsoleKeyPressWaiting()) break;
         ++count;
     }
-    printf("\nValues written : %d and Errors: %d \n", static_cast<int>(count), errors);
+    SayFormatted("\nValues written : %d and Errors: %d \n", static_cast<int>(count), errors);
     Say(errors == 0 ? "PASSED: GPIO Loopback Test\n\n" : "FAILED: GPIO Loopback Test\n\n");
     return true;
 }

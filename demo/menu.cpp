@@ -6,11 +6,12 @@
 
 #include "gpio/velmor_gpio.h"
 
-#include <cstdio>
+#include "platform/console_input.h"
+#include "platform/console_output.h"
 
 static constexpr int32_t QUIT_CHOICE = 'q';  // so the number 113 quits too
 static constexpr int EXIT_QUIT = 0;
-static constexpr int EXIT_STARTUP_FAILED = 1;
+static constexpr int EXIT_FAILED = 1;  // start-up failed, or the console did
 
 struct MenuEntry {
     int32_t choice;
@@ -73,19 +74,33 @@ static void RunMenuLoop()
     }
 }
 
+// A console that failed is said on standard error. True when one did.
+static bool ReportedConsoleFailure()
+{
+    const char *inputError = ConsoleReadErrorText();
+    if (inputError != nullptr) ReportConsoleFailure("standard input", inputError);
+    const char *outputError = ConsoleFlush() ? nullptr : ConsoleOutputErrorText();
+    if (outputError != nullptr) ReportConsoleFailure("standard output", outputError);
+    return inputError != nullptr || outputError != nullptr;
+}
+
 int RunDemo()
 {
     if (Velmor1185VIRGPIOInit() != GPIO_SUCCESS) {
         GpioErrorInfo startupError;
         Velmor1185VIRGPIOGetLastError(&startupError);
         const char *message = Velmor1185VIRGPIOErrorString(&startupError);
-        printf("Init error: %s %s\n", message, startupError.kindName);
-        return EXIT_STARTUP_FAILED;
+        SayFormatted("Init error: %s %s\n", message, startupError.kindName);
+        ReportedConsoleFailure();
+        return EXIT_FAILED;
     }
     Say("\nVELMOR 1185VIR GPIO FUNCTIONS DEMO\n");
     Say("\nGPIO INPUT AND OUTPUT: Main Menu \n");
     RunMenuLoop();
+    // A console that failed ends the dialogue without the completion line.
+    const bool consoleFailed = ReportedConsoleFailure();
     Velmor1185VIRGPIOClose();
+    if (consoleFailed) return EXIT_FAILED;
     Say("\nVELMOR GPIO FUNCTION completed.\n");
-    return EXIT_QUIT;
+    return ReportedConsoleFailure() ? EXIT_FAILED : EXIT_QUIT;
 }

@@ -5,8 +5,6 @@
 
 #include "gpio/velmor_gpio.h"
 
-#include <cstdio>
-
 static constexpr uint32_t LOW_BYTE = 0xFF;
 
 void ReadPortByte()
@@ -16,7 +14,7 @@ void ReadPortByte()
         ReportFailure(REPORT_INPUT_BIT);
         return;
     }
-    printf("Byte value received from GPIO = 0x%x\r\n", static_cast<unsigned>(value));
+    SayFormatted("Byte value received from GPIO = 0x%x\r\n", static_cast<unsigned>(value));
 }
 
 void ReadPortBits()
@@ -30,7 +28,7 @@ void ReadPortBits()
     for (int pin = static_cast<int>(GPIO_MAX_BIT); pin >= 0; --pin) {
         uint32_t value = 0;
         if (Velmor1185VIRGPIOInputBit(static_cast<uint32_t>(pin), &value) == GPIO_SUCCESS) {
-            printf("\t%x", static_cast<unsigned>(value));
+            SayFormatted("\t%x", static_cast<unsigned>(value));
             continue;
         }
         ReportFailure(REPORT_INPUT_BIT);
@@ -52,7 +50,7 @@ void WritePortByte()
             ReportFailure(REPORT_OUTPUT_BYTE);
             return;
         }
-        printf("The Byte value  %d is sent to GPIO \n", static_cast<int>(byte));
+        SayFormatted("The Byte value  %d is sent to GPIO \n", static_cast<int>(byte));
     }
 }
 

@@ -2,8 +2,10 @@
 #include "demo/report.h"
 
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 
-#include <cstdio>
+#include <cstdarg>
+#include <cstring>
 
 const char REPORT_CONFIG[] = "Velmor1185VIRGPIOConfig";
 const char REPORT_INPUT_BIT[] = "Velmor1185VIRGPIOInputBit";
@@ -17,11 +19,25 @@ void ReportFailure(const char *operation)
 {
     Velmor1185VIRGPIOGetLastError(&g_errorInfo);
     const char *message = Velmor1185VIRGPIOErrorString(&g_errorInfo);
-    fflush(stdout);
-    fprintf(stderr, "%s error: %s %s\n", operation, message, g_errorInfo.kindName);
+    ConsoleFlush();
+    ConsoleFormat(CONSOLE_ERR, "%s error: %s %s\n", operation, message, g_errorInfo.kindName);
 }
 
-void Say(const char *text) { fputs(text, stdout); }
+void ReportConsoleFailure(const char *streamName, const char *reason)
+{
+    ConsoleFlush();
+    ConsoleFormat(CONSOLE_ERR, "%s: %s\n", streamName, reason);
+}
+
+void Say(const char *text) { ConsoleWrite(CONSOLE_OUT, text, strlen(text)); }
+
+void SayFormatted(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsoleFormatList(CONSOLE_OUT, format, args);
+    va_end(args);
+}
 
 void SayPortsError() { Say("Error using standard DIO ports.\n"); }
 

@@ -14,8 +14,14 @@ extern const char REPORT_OUTPUT_BYTE[];
 // error, standard output flushed first so that both streams stay in order.
 void ReportFailure(const char *operation);
 
-// Prints a demo text on standard output unchanged.
+// Prints "<stream name>: <reason>\n" on standard error, for a console stream that failed.
+void ReportConsoleFailure(const char *streamName, const char *reason);
+
+// Prints a demo text on standard output.
 void Say(const char *text);
+
+// Prints a printf-style demo text on standard output.
+void SayFormatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the line that follows a failed direction setting or pin read.
 void SayPortsError();

@@ -2,9 +2,10 @@
 #include "board/cgos.h"
 #include "gpio/gpio_connection.h"
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 #include "platform/win_kernel.h"
 
-#include <cstdio>
+
 
 uint32_t g_boardHandle = 0;
 static HANDLE g_ioEvent = nullptr;
@@ -22,7 +23,7 @@ GpioStatus Velmor1185VIRGPIOInit()
 {
     g_ioEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (g_ioEvent == nullptr) {
-        printf("error creating I/O event - %u\n", static_cast<unsigned>(GetLastError()));
+        ConsoleFormat(CONSOLE_OUT, "error creating I/O event - %u\n", static_cast<unsigned>(GetLastError()));
         return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, "Could not create I/O event");
     }
     if (CgosLibInitialize() == 0)

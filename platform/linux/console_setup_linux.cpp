@@ -1,11 +1,5 @@
-// On Linux a terminal's input is left unbuffered in stdio, so the kernel holds every unread key
-// and the key-press test can see it.
+// On Linux the standard streams need nothing before the dialogue starts: input is read through
+// the program's own buffer and output is decided per stream when it is first written.
 #include "platform/console_setup.h"
 
-#include <cstdio>
-#include <unistd.h>
-
-void PrepareConsoleStreams()
-{
-    if (isatty(STDIN_FILENO)) setvbuf(stdin, nullptr, _IONBF, 0);
-}
+void PrepareConsoleStreams() {}

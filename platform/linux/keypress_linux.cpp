@@ -1,68 +1,57 @@
-// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended?
+// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? Keys
+// found are taken into the program's held input, where the next line read begins with them.
 #include "platform/keypress.h"
+#include "platform/linux/held_input.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 // Asking the terminal costs several system calls (about 15 microseconds), far more than the board
-// calls of a loopback cycle: within this interval the last answer stands. A typed key is seen at
-// most this much later, which no one can tell from at once.
+// calls of a loopback cycle: within this interval an answer of "no key" stands, unless the
+// dialogue has read the console since. A typed key is seen at most this much later.
 static constexpr int64_t CHECK_INTERVAL_NS = 1000000;
 static constexpr int64_t NS_PER_SECOND = 1000000000;
 
-enum TerminalKind { INPUT_UNKNOWN, INPUT_TERMINAL, INPUT_REDIRECTED };
-static TerminalKind g_input = INPUT_UNKNOWN;  // what standard input is does not change during a run
-static int64_t g_lastCheckNs = 0;
-static bool g_lastAnswer = false;
-static bool g_checkedOnce = false;
+enum InputKind { INPUT_UNKNOWN, INPUT_TERMINAL, INPUT_REDIRECTED };
+static InputKind g_input = INPUT_UNKNOWN;  // what standard input is does not change during a run
+static bool g_noKeyStands = false;
+static int64_t g_noKeyAtNs = 0;
+static unsigned long g_noKeyAtRead = 0;
 
-// Bytes that stdio already holds are waiting too, though the kernel no longer sees them.
-static bool StdioHoldsInput()
+// A background job must not touch the settings of its controlling terminal: that would stop it,
+// or take keys typed for the foreground. A terminal that is not the controlling one (ENOTTY) is
+// nobody else's to share.
+static bool MayChangeSettings(int fd)
 {
-#if defined(__GLIBC__)
-    return stdin->_IO_read_ptr < stdin->_IO_read_end;
-#else
-    return false;
-#endif
-}
-
-static const int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-
-static bool KernelHoldsInput(int fd)
-{
-    pollfd request = {fd, POLLIN, 0};
-    return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
+    pid_t foreground = tcgetpgrp(fd);
+    if (foreground == -1) return errno == ENOTTY;
+    return foreground == getpgrp();
 }
 
 static bool AskTerminal(int fd)
 {
-    // Changing the terminal's settings from a background job would stop the program.
-    if (tcgetpgrp(fd) != getpgrp()) return false;
-
-    // A signal while the settings are changed would leave the terminal without line editing:
-    // hold those signals until the settings are back, then let them act as usual.
-    sigset_t held;
+    // A signal while canonical mode is off would leave the terminal without line editing: every
+    // signal that can be held waits until the settings are back, then acts as usual.
+    sigset_t all;
     sigset_t previous;
-    sigemptyset(&held);
-    for (int sig : HELD_SIGNALS) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous);
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
 
     bool waiting = false;
     termios saved;
-    if (tcgetattr(fd, &saved) == 0) {
-        // Only without canonical mode does poll see a line that is not yet ended. TCSANOW keeps
-        // the typed key; a flushing change would throw it away.
+    if (MayChangeSettings(fd) && tcgetattr(fd, &saved) == 0) {
+        // Only without canonical mode can a line that is not yet ended be read. TCSANOW keeps the
+        // typed keys; a flushing change would throw them away.
         termios immediate = saved;
         immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         immediate.c_cc[VMIN] = 0;
         immediate.c_cc[VTIME] = 0;
         if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
-            waiting = KernelHoldsInput(fd);
+            waiting = HoldWaitingInput();
             tcsetattr(fd, TCSANOW, &saved);
         }
     }
@@ -83,11 +72,12 @@ bool ConsoleKeyPressWaiting()
     // Redirected input never holds a key press, as on the Windows console.
     if (g_input == INPUT_UNKNOWN) g_input = isatty(fd) ? INPUT_TERMINAL : INPUT_REDIRECTED;
     if (g_input == INPUT_REDIRECTED) return false;
-    if (StdioHoldsInput()) return true;
-    const int64_t now = MonotonicNs();
-    if (g_checkedOnce && now - g_lastCheckNs < CHECK_INTERVAL_NS) return g_lastAnswer;
-    g_lastAnswer = AskTerminal(fd);
-    g_lastCheckNs = MonotonicNs();
-    g_checkedOnce = true;
-    return g_lastAnswer;
+    if (ConsoleInputHeld()) return true;
+    const unsigned long reads = ConsoleInputReadCount();
+    if (g_noKeyStands && reads == g_noKeyAtRead && MonotonicNs() - g_noKeyAtNs < CHECK_INTERVAL_NS) return false;
+    const bool waiting = AskTerminal(fd);
+    g_noKeyStands = !waiting;
+    g_noKeyAtNs = MonotonicNs();
+    g_noKeyAtRead = reads;
+    return waiting;
 }

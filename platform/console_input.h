@@ -1,0 +1,16 @@
+// Standard input as the dialogue reads it: byte by byte, "\r\n" as "\n", a read error apart from
+// the end of input.
+#pragma once
+
+constexpr int CONSOLE_END_OF_INPUT = -1;
+constexpr int CONSOLE_READ_ERROR = -2;
+
+// The next byte (0 to 255), or CONSOLE_END_OF_INPUT, or CONSOLE_READ_ERROR. Blocks until a byte
+// arrives. The end and an error are final: every later read returns the same.
+int ConsoleReadByte();
+
+// The system's text for the read error, or null while there is none.
+const char *ConsoleReadErrorText();
+
+// Forgets held input, the end and any error, for a new dialogue in the same process.
+void ConsoleInputReset();

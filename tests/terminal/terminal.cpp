@@ -1,0 +1,154 @@
+// A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
+#include "tests/terminal/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+Terminal::Terminal() { EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+
+Terminal::~Terminal()
+{
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+}
+
+void Terminal::Start(const TerminalStart &start)
+{
+    child = fork();
+    if (child != 0) return;
+    if (start.kind == TerminalStart::JOB) {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpid());
+        signal(SIGTTOU, SIG_DFL);
+    } else {
+        setsid();
+    }
+    if (start.kind == TerminalStart::SESSION_LEADER) ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    int err = start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    for (const std::string &setting : start.environment) putenv(const_cast<char *>(setting.c_str()));
+    std::vector<char *> argv;
+    for (const std::string &arg : start.argv) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+termios Terminal::Settings() const
+{
+    termios settings;
+    tcgetattr(slave, &settings);
+    return settings;
+}
+
+void Terminal::Type(const std::string &keys)
+{
+    ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+}
+
+static bool ReadSome(int master, std::string &screen, int timeoutMs)
+{
+    pollfd request = {master, POLLIN, 0};
+    if (poll(&request, 1, timeoutMs) <= 0) return true;
+    char buffer[4096];
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) return false;  // nobody holds the terminal open any more
+    screen.append(buffer, size_t(got));
+    return true;
+}
+
+template <typename Found>
+static bool ReadUntil(Terminal &terminal, Found found, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!found()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!ReadSome(terminal.master, terminal.screen, 50)) return found();
+    }
+    return true;
+}
+
+bool Terminal::WaitFor(const std::string &text, size_t from, std::chrono::milliseconds limit)
+{
+    return ReadUntil(*this, [&] { return screen.find(text, from) != std::string::npos; }, limit);
+}
+
+bool Terminal::WaitForPlain(const std::string &text, std::chrono::milliseconds limit)
+{
+    return ReadUntil(*this, [&] { return Plain(screen).find(text) != std::string::npos; }, limit);
+}
+
+void Terminal::Drain(std::chrono::milliseconds duration)
+{
+    ReadUntil(*this, [] { return false; }, duration);
+}
+
+int Terminal::Wait(std::chrono::milliseconds limit)
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the program did not end";
+            return -1;
+        }
+        ReadSome(master, screen, 10);
+    }
+    child = -1;
+    return status;
+}
+
+bool SameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string Plain(const std::string &screen)
+{
+    std::string plain;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        const char c = screen[i];
+        if (c == '\x1b' && i + 1 < screen.size()) {
+            const char kind = screen[++i];
+            if (kind == '[') {  // CSI: parameters, then one final byte
+                while (i + 1 < screen.size() && !(screen[i + 1] >= '@' && screen[i + 1] <= '~')) ++i;
+                ++i;
+            } else if (kind == ']') {  // OSC: up to BEL or ESC backslash
+                while (i + 1 < screen.size() && screen[i + 1] != '\a' && screen[i + 1] != '\x1b') ++i;
+                ++i;
+                if (i < screen.size() && screen[i] == '\x1b') ++i;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        plain += c;
+    }
+    return plain;
+}
+
+std::string OnScreen(const std::string &text)
+{
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}

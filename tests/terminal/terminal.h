@@ -1,0 +1,55 @@
+// A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+struct TerminalStart {
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;  // NAME=VALUE, set in the program's environment
+    enum Kind { SESSION_LEADER, NO_CONTROLLING_TERMINAL, JOB } kind = SESSION_LEADER;
+    std::string errorFile;                 // standard error into this file instead of the terminal
+};
+
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    pid_t child = -1;
+    std::string screen;  // everything the program wrote
+
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // Starts the program with its standard streams on the terminal: as the leader of a new session
+    // that the terminal controls, in a session without a controlling terminal, or as a foreground
+    // job of the caller's session (the caller ignoring SIGTTOU, as a shell does).
+    void Start(const TerminalStart &start);
+
+    termios Settings() const;
+    void Type(const std::string &keys);
+
+    // Reads what the program writes until the screen, from offset on, holds text.
+    bool WaitFor(const std::string &text, size_t from = 0,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The same on the screen with escape sequences and white space removed.
+    bool WaitForPlain(const std::string &text, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Keeps reading for a while, so the program never blocks on a full terminal.
+    void Drain(std::chrono::milliseconds duration);
+
+    // Waits for the program's end (reading on meanwhile) and returns its wait status.
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
+};
+
+bool SameSettings(const termios &a, const termios &b);
+
+// The screen without escape sequences and without white space: what a Windows console under Wine
+// draws can be compared only so.
+std::string Plain(const std::string &screen);
+
+// The terminal turns each "\n" the program writes into "\r\n".
+std::string OnScreen(const std::string &text);

@@ -1,0 +1,318 @@
+// The program as users meet it on a terminal: the key press that ends a loopback run, keys typed
+// ahead, signals and job control around the key-press test, and the range messages' dash on
+// screen. On Linux, and as the Windows build on Wine's console.
+#include "tests/terminal/terminal.h"
+#include "tests/transcript/dialogue.h"
+#include "tests/transcript/process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Setting(const char *name, const char *fallback = "")
+{
+    const char *value = getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
+
+#define LINUX_ONLY() \
+    if (UnderWine()) GTEST_SKIP() << "a Linux terminal's behaviour"
+#define WINE_ONLY() \
+    if (!UnderWine()) GTEST_SKIP() << "the Windows console's behaviour"
+
+// The demo on the fake board with the given script; program names the build's program.
+TerminalStart OnFakeBoard(const std::string &script, const std::string &program = "velmor-gpio-demo")
+{
+    TerminalStart start;
+    const std::string fake = Setting("PROGRAM_FAKE");
+    if (UnderWine()) {
+        start.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), fake + "/" + program + ".exe"};
+    } else {
+        start.argv = {Setting("PROGRAM_BIN") + "/" + program};
+        start.environment.push_back("LD_LIBRARY_PATH=" + fake);
+    }
+    start.environment.push_back("FAKE_CGOS=" + script);
+    return start;
+}
+
+const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
+const std::string SUMMARY = "\r\nValues written : ";
+
+// Types the answers that start a loopback run without per-value lines, with layout 0.
+void StartLoopbackRun(Terminal &terminal)
+{
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\n");
+    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("1\n");
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\n");
+}
+
+// The count of the summary at or after offset from, or -1.
+int CountAfter(const std::string &screen, size_t from)
+{
+    const size_t summary = screen.find(SUMMARY, from);
+    return summary == std::string::npos ? -1 : atoi(screen.c_str() + summary + SUMMARY.size());
+}
+
+struct EndingKey {
+    const char *name;
+    std::string key;
+    std::string echo;      // how the terminal echoes it
+    std::string nextLine;  // what the menu line that begins with it prints once Enter ends it
+};
+
+void PrintTo(const EndingKey &k, std::ostream *os) { *os << k.name; }
+
+class KeyEndingARun : public testing::TestWithParam<EndingKey> {};
+
+// A key without Enter ends the run and the test, and begins the menu's next line as typed, whatever
+// byte it is: a NUL must not read back as the end of input.
+TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
+{
+    LINUX_ONLY();
+    const EndingKey &k = GetParam();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=10"));
+    const termios before = terminal.Settings();
+    StartLoopbackRun(terminal);
+    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    terminal.Type(k.key);
+    ASSERT_TRUE(terminal.WaitFor("Loopback Test"));
+    const std::string layoutAnswered = LAYOUT_ASKED + "0\r\n";
+    const size_t runStart = terminal.screen.find(layoutAnswered) + layoutAnswered.size();
+    const size_t summary = terminal.screen.find(SUMMARY);
+    ASSERT_NE(summary, std::string::npos);
+    // The terminal echoed the key once, as it was typed; the run printed nothing else.
+    EXPECT_EQ(terminal.screen.substr(runStart, summary - runStart), k.echo);
+    const int count = CountAfter(terminal.screen, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 16);
+
+    const std::string menu = OnScreen(text::MENU);
+    ASSERT_TRUE(terminal.WaitFor(menu, summary));
+    const size_t menuAfterRun = terminal.screen.find(menu, summary) + menu.size();
+    EXPECT_EQ(terminal.screen.find(LAYOUT_ASKED, summary), std::string::npos);
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+    terminal.Type("\n");
+    const std::string expected = "\r\n" + OnScreen(k.nextLine) + menu;
+    ASSERT_TRUE(terminal.WaitFor(expected, menuAfterRun)) << terminal.screen.substr(menuAfterRun);
+    EXPECT_EQ(terminal.screen.substr(menuAfterRun, expected.size()), expected);
+
+    terminal.Type("q\n");
+    int status = terminal.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyEndingARun,
+                         testing::Values(EndingKey{"Digit", "3", "3", "Byte value received from GPIO = 0x0\r\n"},
+                                         EndingKey{"Nul", std::string(1, '\0'), "^@", text::INVALID_OPTION}),
+                         [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
+
+// Lines typed ahead end one run; the next run, with nothing waiting, writes all sixteen values.
+TEST(KeyPressOnATerminal, KeysReadByTheDialogueNoLongerCountAsWaiting)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    StartLoopbackRun(terminal);
+    ASSERT_TRUE(terminal.WaitFor("Loopback Test"));
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED, terminal.screen.find("Loopback Test")));
+    const size_t typed = terminal.screen.size();
+    terminal.Type("0\n7\n1\n0\n");
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY, typed));
+    const size_t firstSummary = terminal.screen.find(SUMMARY, typed);
+    EXPECT_EQ(CountAfter(terminal.screen, typed), 0);
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY, firstSummary + 1));
+    EXPECT_EQ(CountAfter(terminal.screen, firstSummary + 1), 16);
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED, terminal.screen.find(SUMMARY, firstSummary + 1)));
+    terminal.Type("-1\nq\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// A terminal that is the program's input but not its controlling terminal is no one else's: its
+// keys count.
+TEST(KeyPressOnATerminal, AKeyCountsOnATerminalThatIsNotTheControllingOne)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("read_delay_ms=10");
+    start.kind = TerminalStart::NO_CONTROLLING_TERMINAL;
+    terminal.Start(start);
+    StartLoopbackRun(terminal);
+    std::this_thread::sleep_for(50ms);
+    terminal.Type("x");
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY));
+    const int count = CountAfter(terminal.screen, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 16);
+    terminal.Type("\nq\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// A signal that arrives while canonical mode is off acts only once the settings are back: the demo
+// built for this raises SIGINT the moment the key-press test turns canonical mode off.
+TEST(KeyPressOnATerminal, ASignalInsideTheCheckLeavesTheSettingsAsTheyWere)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("", "velmor-gpio-demo-signal-window"));
+    const termios before = terminal.Settings();
+    StartLoopbackRun(terminal);
+    int status = terminal.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+// A run moved to the background (Ctrl-Z, then bg) finishes without touching the terminal: it does
+// not stop for changing the settings, and a line being typed for the foreground stays unfinished.
+// The job-control parent reports how the demo stopped next.
+TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    int resumed[2];
+    ASSERT_EQ(pipe(resumed), 0);
+    TerminalStart demo = OnFakeBoard("read_delay_ms=40");
+    demo.kind = TerminalStart::JOB;
+    pid_t shell = fork();
+    if (shell == 0) {
+        setsid();
+        ioctl(terminal.slave, TIOCSCTTY, 0);
+        signal(SIGTTOU, SIG_IGN);  // as a shell does, to move the terminal between its jobs
+        terminal.Start(demo);
+        pid_t job = terminal.child;
+        setpgid(job, job);
+        tcsetpgrp(terminal.slave, job);
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status)) _exit(90);
+        tcsetpgrp(terminal.slave, getpgrp());
+        kill(-job, SIGCONT);
+        if (write(resumed[1], "b", 1) != 1) _exit(91);
+        if (waitpid(job, &status, WUNTRACED) != job) _exit(92);
+        kill(-job, SIGKILL);
+        _exit(WIFSTOPPED(status) ? WSTOPSIG(status) : 93);
+    }
+    close(resumed[1]);
+    StartLoopbackRun(terminal);
+    std::this_thread::sleep_for(100ms);
+    terminal.Type("\x1a");  // Ctrl-Z
+    char note = 0;
+    ASSERT_EQ(read(resumed[0], &note, 1), 1);
+    terminal.Type("ls");  // the foreground's line, not yet ended
+    terminal.child = shell;
+    int status = terminal.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SIGTTIN) << "the demo should stop only to read its next answer";
+    EXPECT_EQ(CountAfter(terminal.screen, 0), 16);
+    int unfinished = -1;
+    ASSERT_EQ(ioctl(terminal.slave, FIONREAD, &unfinished), 0);
+    EXPECT_EQ(unfinished, 0) << "the foreground's line was sealed or taken";
+    close(resumed[0]);
+}
+
+struct DashOnScreen {
+    const char *name;
+    std::string locale;
+    bool errorOnTerminal;
+    std::string dash;  // the bytes that stand for the dash where standard error goes
+};
+
+void PrintTo(const DashOnScreen &d, std::ostream *os) { *os << d.name; }
+
+class RangeMessageDash : public testing::TestWithParam<DashOnScreen> {};
+
+// The range message's dash shows as an en dash on a UTF-8 terminal and stays the byte 0x96 in any
+// other locale and wherever standard error is not a terminal.
+TEST_P(RangeMessageDash, ShowsAsTheLocaleWants)
+{
+    LINUX_ONLY();
+    const DashOnScreen &d = GetParam();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.environment.insert(start.environment.end(), {"LC_ALL=", "LC_CTYPE=", "LANG=" + d.locale});
+    const std::string errors = "/tmp/velmor-terminal-errors-" + std::to_string(getpid());
+    if (!d.errorOnTerminal) start.errorFile = errors;
+    terminal.Start(start);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("6\n9\n1\nq\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+    std::string seen = terminal.screen;
+    if (!d.errorOnTerminal) {
+        seen = ReadWholeFile(errors);
+        unlink(errors.c_str());
+    }
+    EXPECT_NE(seen.find("Valid Range: 0" + d.dash + "7 INVALID PARAMETER"), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, RangeMessageDash,
+    testing::Values(DashOnScreen{"Utf8Terminal", "C.UTF-8", true, "\xe2\x80\x93"},
+                    DashOnScreen{"PlainCTerminal", "C", true, "\x96"},
+                    DashOnScreen{"Utf8ButErrorsToAFile", "C.UTF-8", false, "\x96"}),
+    [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
+
+// Wine gives the Windows build a real console on a terminal. Its screen is compared without escape
+// sequences and white space; Enter is typed as "\r".
+TEST(WindowsConsole, AKeyTypedDuringARunEndsItAndBeginsTheNextMenuLine)
+{
+    WINE_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=100"));
+    ASSERT_TRUE(terminal.WaitForPlain("q)QuitProgram"));
+    terminal.Type("7\r");
+    ASSERT_TRUE(terminal.WaitForPlain("1-Disable"));
+    terminal.Type("1\r");
+    ASSERT_TRUE(terminal.WaitForPlain("-1gotoMainmenu:"));
+    std::this_thread::sleep_for(400ms);  // inside the run of 16 slowed reads
+    terminal.Type("3");
+    ASSERT_TRUE(terminal.WaitForPlain("LoopbackTest"));
+    const std::string plain = Plain(terminal.screen);
+    const size_t summary = plain.find("Valueswritten:");
+    ASSERT_NE(summary, std::string::npos);
+    const int count = atoi(plain.c_str() + summary + strlen("Valueswritten:"));
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 16);
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitForPlain("BytevaluereceivedfromGPIO=0x0"));
+    // The test ended after the run: the menu came next, not another layout prompt.
+    const std::string after = Plain(terminal.screen).substr(summary);
+    EXPECT_EQ(after.find("-1gotoMainmenu:"), std::string::npos);
+    EXPECT_NE(after.find("q)QuitProgram########################################################3"),
+              std::string::npos)
+        << after;
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST(WindowsConsole, TheRangeMessageShowsItsEnDash)
+{
+    WINE_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LANG=C.UTF-8");
+    terminal.Start(start);
+    ASSERT_TRUE(terminal.WaitForPlain("q)QuitProgram"));
+    terminal.Type("6\r9\r1\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_NE(Plain(terminal.screen).find("ValidRange:0\xe2\x80\x93"
+                                          "7INVALIDPARAMETER"),
+              std::string::npos)
+        << terminal.screen;
+}
+
+}  // namespace
