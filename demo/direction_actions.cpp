@@ -4,6 +4,7 @@
 #include "demo/report.h"
 
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 
 uint8_t g_directionMask = 0;
 
@@ -30,7 +31,7 @@ void SetGpioConfiguration()
 static bool AskPinDirection(int pin, int32_t *answer)
 {
     for (;;) {
-        SayFormatted("Enter direction for Bit %d (0/1): ", pin);
+        ConsoleFormat(CONSOLE_OUT, "Enter direction for Bit %d (0/1): ", pin);
         if (!ReadAnswer(answer)) return false;
         if (*answer == ANSWER_OUTPUT || *answer == ANSWER_INPUT) return true;
         Say("Invalid value! Use only 0 or 1.\n");

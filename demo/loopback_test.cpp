@@ -4,6 +4,7 @@
 #include "demo/report.h"
 
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 #include "platform/keypress.h"
 
 static constexpr uint8_t SAFE_DIRECTION = 0xFF;  // every pin an input
@@ -56,11 +57,13 @@ static bool RunCycles(const LoopbackLayout &layout, bool verbose)
         uint8_t input = layout.inputFrom(port);
         bool passed = output == input;
         if (!passed) ++errors;
-        if (verbose) SayFormatted("%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED", output, input);
+        if (verbose)
+            ConsoleFormat(CONSOLE_OUT, "%s: Output: 0x%x  Input: 0x%x \n", passed ? "PASSED" : "FAILED",
+                          output, input);
         if (ConsoleKeyPressWaiting()) break;
         ++count;
     }
-    SayFormatted("\nValues written : %d and Errors: %d \n", static_cast<int>(count), errors);
+    ConsoleFormat(CONSOLE_OUT, "\nValues written : %d and Errors: %d \n", static_cast<int>(count), errors);
     Say(errors == 0 ? "PASSED: GPIO Loopback Test\n\n" : "FAILED: GPIO Loopback Test\n\n");
     return true;
 }

@@ -90,7 +90,7 @@ int RunDemo()
         GpioErrorInfo startupError;
         Velmor1185VIRGPIOGetLastError(&startupError);
         const char *message = Velmor1185VIRGPIOErrorString(&startupError);
-        SayFormatted("Init error: %s %s\n", message, startupError.kindName);
+        ConsoleFormat(CONSOLE_OUT, "Init error: %s %s\n", message, startupError.kindName);
         ReportedConsoleFailure();
         return EXIT_FAILED;
     }

@@ -4,6 +4,7 @@
 #include "demo/report.h"
 
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 
 static constexpr uint32_t LOW_BYTE = 0xFF;
 
@@ -14,7 +15,7 @@ void ReadPortByte()
         ReportFailure(REPORT_INPUT_BIT);
         return;
     }
-    SayFormatted("Byte value received from GPIO = 0x%x\r\n", static_cast<unsigned>(value));
+    ConsoleFormat(CONSOLE_OUT, "Byte value received from GPIO = 0x%x\r\n", static_cast<unsigned>(value));
 }
 
 void ReadPortBits()
@@ -28,7 +29,7 @@ void ReadPortBits()
     for (int pin = static_cast<int>(GPIO_MAX_BIT); pin >= 0; --pin) {
         uint32_t value = 0;
         if (Velmor1185VIRGPIOInputBit(static_cast<uint32_t>(pin), &value) == GPIO_SUCCESS) {
-            SayFormatted("\t%x", static_cast<unsigned>(value));
+            ConsoleFormat(CONSOLE_OUT, "\t%x", static_cast<unsigned>(value));
             continue;
         }
         ReportFailure(REPORT_INPUT_BIT);
@@ -50,7 +51,7 @@ void WritePortByte()
             ReportFailure(REPORT_OUTPUT_BYTE);
             return;
         }
-        SayFormatted("The Byte value  %d is sent to GPIO \n", static_cast<int>(byte));
+        ConsoleFormat(CONSOLE_OUT, "The Byte value  %d is sent to GPIO \n", static_cast<int>(byte));
     }
 }
 

@@ -4,7 +4,6 @@
 #include "gpio/velmor_gpio.h"
 #include "platform/console_output.h"
 
-#include <cstdarg>
 #include <cstring>
 
 const char REPORT_CONFIG[] = "Velmor1185VIRGPIOConfig";
@@ -30,14 +29,6 @@ void ReportConsoleFailure(const char *streamName, const char *reason)
 }
 
 void Say(const char *text) { ConsoleWrite(CONSOLE_OUT, text, strlen(text)); }
-
-void SayFormatted(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    ConsoleFormatList(CONSOLE_OUT, format, args);
-    va_end(args);
-}
 
 void SayPortsError() { Say("Error using standard DIO ports.\n"); }
 

@@ -20,9 +20,6 @@ void ReportConsoleFailure(const char *streamName, const char *reason);
 // Prints a demo text on standard output.
 void Say(const char *text);
 
-// Prints a printf-style demo text on standard output.
-void SayFormatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
 // Prints the line that follows a failed direction setting or pin read.
 void SayPortsError();
 

@@ -5,8 +5,6 @@
 #include "platform/console_output.h"
 #include "platform/win_kernel.h"
 
-
-
 uint32_t g_boardHandle = 0;
 static HANDLE g_ioEvent = nullptr;
 

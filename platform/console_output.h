@@ -2,7 +2,6 @@
 // stand for on a terminal or console.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 
 enum ConsoleStream { CONSOLE_OUT, CONSOLE_ERR };
@@ -15,8 +14,6 @@ void ConsoleWrite(ConsoleStream stream, const char *text, size_t length);
 // ConsoleWrite of printf-style text; longer results are cut at CONSOLE_FORMAT_SIZE - 1 bytes.
 constexpr size_t CONSOLE_FORMAT_SIZE = 256;
 void ConsoleFormat(ConsoleStream stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void ConsoleFormatList(ConsoleStream stream, const char *format, va_list args)
-    __attribute__((format(printf, 2, 0)));
 
 // Sends what standard output holds. False once standard output could not be written.
 bool ConsoleFlush();

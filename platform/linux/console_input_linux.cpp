@@ -86,7 +86,10 @@ int ConsoleReadByte()
     return c;
 }
 
-const char *ConsoleReadErrorText() { return g_state == CONSOLE_READ_ERROR ? strerror(g_errorNumber) : nullptr; }
+const char *ConsoleReadErrorText()
+{
+    return g_state == CONSOLE_READ_ERROR ? strerror(g_errorNumber) : nullptr;
+}
 
 void ConsoleInputReset()
 {

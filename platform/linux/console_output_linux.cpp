@@ -14,11 +14,11 @@ enum StreamForm { FORM_UNKNOWN, FORM_BYTES, FORM_UTF8 };
 
 static constexpr size_t STREAM_COUNT = 2;
 static constexpr size_t CONVERTED_SIZE = 1024;
-static const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
-static iconv_t g_toUtf8 = NO_CONVERTER;
+static iconv_t g_toUtf8 = nullptr;
 static bool g_converterOpened = false;
+static bool g_converterUsable = false;
 static int g_outputErrorNumber = 0;  // 0 while standard output has been written
 
 static FILE *StreamFile(ConsoleStream stream) { return stream == CONSOLE_OUT ? stdout : stderr; }
@@ -33,13 +33,16 @@ static bool EnvironmentLocaleUsesUtf8()
     return utf8;
 }
 
-static iconv_t Utf8Converter()
+// Opened once, at the first terminal that needs it, and kept for the whole run.
+static bool Utf8ConverterUsable()
 {
     if (!g_converterOpened) {
         g_converterOpened = true;
         g_toUtf8 = iconv_open("UTF-8", "WINDOWS-1252");
+        // iconv_open's documented failure value.
+        g_converterUsable = g_toUtf8 != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
     }
-    return g_toUtf8;
+    return g_converterUsable;
 }
 
 static StreamForm FormOf(ConsoleStream stream)
@@ -47,14 +50,15 @@ static StreamForm FormOf(ConsoleStream stream)
     StreamForm &form = g_form[stream];
     if (form != FORM_UNKNOWN) return form;
     form = FORM_BYTES;
-    if (isatty(fileno(StreamFile(stream))) && EnvironmentLocaleUsesUtf8() && Utf8Converter() != NO_CONVERTER)
+    if (isatty(fileno(StreamFile(stream))) && EnvironmentLocaleUsesUtf8() && Utf8ConverterUsable())
         form = FORM_UTF8;
     return form;
 }
 
 static void NoteOutputFailure(ConsoleStream stream)
 {
-    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0 && ferror(stdout)) g_outputErrorNumber = errno ? errno : EIO;
+    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0 && ferror(stdout))
+        g_outputErrorNumber = errno ? errno : EIO;
 }
 
 static void WriteUtf8(FILE *file, const char *text, size_t length)
@@ -84,6 +88,7 @@ void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
         WriteUtf8(file, text, length);
     else
         fwrite(text, 1, length, file);
+    if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it
     NoteOutputFailure(stream);
 }
 
@@ -93,7 +98,10 @@ bool ConsoleFlush()
     return g_outputErrorNumber == 0;
 }
 
-const char *ConsoleOutputErrorText() { return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr; }
+const char *ConsoleOutputErrorText()
+{
+    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
+}
 
 void ConsoleOutputReset()
 {

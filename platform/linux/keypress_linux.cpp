@@ -74,7 +74,8 @@ bool ConsoleKeyPressWaiting()
     if (g_input == INPUT_REDIRECTED) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
-    if (g_noKeyStands && reads == g_noKeyAtRead && MonotonicNs() - g_noKeyAtNs < CHECK_INTERVAL_NS) return false;
+    if (g_noKeyStands && reads == g_noKeyAtRead && MonotonicNs() - g_noKeyAtNs < CHECK_INTERVAL_NS)
+        return false;
     const bool waiting = AskTerminal(fd);
     g_noKeyStands = !waiting;
     g_noKeyAtNs = MonotonicNs();

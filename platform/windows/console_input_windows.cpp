@@ -25,7 +25,10 @@ int ConsoleReadByte()
     return g_state;
 }
 
-const char *ConsoleReadErrorText() { return g_state == CONSOLE_READ_ERROR ? strerror(g_errorNumber) : nullptr; }
+const char *ConsoleReadErrorText()
+{
+    return g_state == CONSOLE_READ_ERROR ? strerror(g_errorNumber) : nullptr;
+}
 
 void ConsoleInputReset()
 {

@@ -34,7 +34,8 @@ static StreamForm FormOf(ConsoleStream stream)
 
 static void NoteOutputFailure(ConsoleStream stream, int errorNumber)
 {
-    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0) g_outputErrorNumber = errorNumber != 0 ? errorNumber : EIO;
+    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0)
+        g_outputErrorNumber = errorNumber != 0 ? errorNumber : EIO;
 }
 
 static void WriteWide(ConsoleStream stream, const char *text, size_t length)
@@ -63,6 +64,7 @@ void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
     }
     FILE *file = StreamFile(stream);
     fwrite(text, 1, length, file);
+    if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it
     if (ferror(file)) NoteOutputFailure(stream, errno);
 }
 
@@ -72,7 +74,10 @@ bool ConsoleFlush()
     return g_outputErrorNumber == 0;
 }
 
-const char *ConsoleOutputErrorText() { return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr; }
+const char *ConsoleOutputErrorText()
+{
+    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
+}
 
 void ConsoleOutputReset()
 {

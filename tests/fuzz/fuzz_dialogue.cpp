@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Header bytes: failing call kind (a value past the last kind fails none), which call of that
 // kind fails, the port value, the board handle, and the key-press check from which a key waits.
@@ -113,18 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_shutDown = false;
     g_uninitializeCalls = 0;
 
+    // Standard input is the rest of the data, behind descriptor 0 as the program reads it.
+    const int input = memfd_create("dialogue-input", 0);
     const size_t inputSize = size - HEADER_SIZE;
-    FILE *input = inputSize > 0 ? fmemopen(const_cast<uint8_t *>(data + HEADER_SIZE), inputSize, "r")
-                                : fopen("/dev/null", "r");
-    if (input == nullptr) abort();
-    FILE *savedStdin = stdin;
+    if (input < 0 || write(input, data + HEADER_SIZE, inputSize) != static_cast<ssize_t>(inputSize) ||
+        lseek(input, 0, SEEK_SET) != 0)
+        abort();
+    const int savedStdin = dup(STDIN_FILENO);
+    dup2(input, STDIN_FILENO);
+    close(input);
     FILE *savedStderr = stderr;
-    stdin = input;
     stderr = stdout;
     int status = RunDemo();
-    stdin = savedStdin;
     stderr = savedStderr;
-    fclose(input);
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
 
     if (g_opened && (status != 0 || g_uninitializeCalls != 1)) {
         fprintf(g_report, "invariant broken: shutdown ran %u times, status %d\n", g_uninitializeCalls,

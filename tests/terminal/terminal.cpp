@@ -40,7 +40,8 @@ void Terminal::Start(const TerminalStart &start)
     if (start.kind == TerminalStart::SESSION_LEADER) ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
-    int err = start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err =
+        start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
     for (const std::string &setting : start.environment) putenv(const_cast<char *>(setting.c_str()));
     std::vector<char *> argv;
@@ -86,17 +87,20 @@ static bool ReadUntil(Terminal &terminal, Found found, std::chrono::milliseconds
 
 bool Terminal::WaitFor(const std::string &text, size_t from, std::chrono::milliseconds limit)
 {
-    return ReadUntil(*this, [&] { return screen.find(text, from) != std::string::npos; }, limit);
+    return ReadUntil(
+        *this, [&] { return screen.find(text, from) != std::string::npos; }, limit);
 }
 
 bool Terminal::WaitForPlain(const std::string &text, std::chrono::milliseconds limit)
 {
-    return ReadUntil(*this, [&] { return Plain(screen).find(text) != std::string::npos; }, limit);
+    return ReadUntil(
+        *this, [&] { return Plain(screen).find(text) != std::string::npos; }, limit);
 }
 
 void Terminal::Drain(std::chrono::milliseconds duration)
 {
-    ReadUntil(*this, [] { return false; }, duration);
+    ReadUntil(
+        *this, [] { return false; }, duration);
 }
 
 int Terminal::Wait(std::chrono::milliseconds limit)
@@ -116,8 +120,8 @@ int Terminal::Wait(std::chrono::milliseconds limit)
 
 bool SameSettings(const termios &a, const termios &b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 std::string Plain(const std::string &screen)

@@ -119,7 +119,8 @@ TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyEndingARun,
-                         testing::Values(EndingKey{"Digit", "3", "3", "Byte value received from GPIO = 0x0\r\n"},
+                         testing::Values(EndingKey{"Digit", "3", "3",
+                                                   "Byte value received from GPIO = 0x0\r\n"},
                                          EndingKey{"Nul", std::string(1, '\0'), "^@", text::INVALID_OPTION}),
                          [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
 
@@ -259,26 +260,35 @@ TEST_P(RangeMessageDash, ShowsAsTheLocaleWants)
     EXPECT_NE(seen.find("Valid Range: 0" + d.dash + "7 INVALID PARAMETER"), std::string::npos) << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, RangeMessageDash,
-    testing::Values(DashOnScreen{"Utf8Terminal", "C.UTF-8", true, "\xe2\x80\x93"},
-                    DashOnScreen{"PlainCTerminal", "C", true, "\x96"},
-                    DashOnScreen{"Utf8ButErrorsToAFile", "C.UTF-8", false, "\x96"}),
-    [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Locales, RangeMessageDash,
+                         testing::Values(DashOnScreen{"Utf8Terminal", "C.UTF-8", true, "\xe2\x80\x93"},
+                                         DashOnScreen{"PlainCTerminal", "C", true, "\x96"},
+                                         DashOnScreen{"Utf8ButErrorsToAFile", "C.UTF-8", false, "\x96"}),
+                         [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
 
 // Wine gives the Windows build a real console on a terminal. Its screen is compared without escape
-// sequences and white space; Enter is typed as "\r".
+// sequences and white space; Enter is typed as "\r", once Wine's console has put the terminal in
+// raw mode: before that the terminal would turn it into "\n", which the console takes for Ctrl-J.
+void WaitForWineConsole(Terminal &terminal)
+{
+    ASSERT_TRUE(terminal.WaitForPlain("q)QuitProgram"));
+    for (int tries = 0; tries < 200 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
+        terminal.Drain(10ms);
+    ASSERT_EQ(terminal.Settings().c_lflag & ICANON, 0u);
+}
+
 TEST(WindowsConsole, AKeyTypedDuringARunEndsItAndBeginsTheNextMenuLine)
 {
     WINE_ONLY();
     Terminal terminal;
     terminal.Start(OnFakeBoard("read_delay_ms=100"));
-    ASSERT_TRUE(terminal.WaitForPlain("q)QuitProgram"));
+    WaitForWineConsole(terminal);
     terminal.Type("7\r");
     ASSERT_TRUE(terminal.WaitForPlain("1-Disable"));
     terminal.Type("1\r");
     ASSERT_TRUE(terminal.WaitForPlain("-1gotoMainmenu:"));
-    std::this_thread::sleep_for(400ms);  // inside the run of 16 slowed reads
+    terminal.Type("0\r");
+    terminal.Drain(400ms);  // inside the run of 16 slowed reads
     terminal.Type("3");
     ASSERT_TRUE(terminal.WaitForPlain("LoopbackTest"));
     const std::string plain = Plain(terminal.screen);
@@ -306,11 +316,12 @@ TEST(WindowsConsole, TheRangeMessageShowsItsEnDash)
     TerminalStart start = OnFakeBoard("");
     start.environment.push_back("LANG=C.UTF-8");
     terminal.Start(start);
-    ASSERT_TRUE(terminal.WaitForPlain("q)QuitProgram"));
+    WaitForWineConsole(terminal);
     terminal.Type("6\r9\r1\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);
-    EXPECT_NE(Plain(terminal.screen).find("ValidRange:0\xe2\x80\x93"
-                                          "7INVALIDPARAMETER"),
+    EXPECT_NE(Plain(terminal.screen)
+                  .find("ValidRange:0\xe2\x80\x93"
+                        "7INVALIDPARAMETER"),
               std::string::npos)
         << terminal.screen;
 }

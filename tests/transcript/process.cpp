@@ -42,11 +42,18 @@ ProcessResult RunProcess(const ProcessRun &run)
     const std::string out = run.directory + "/.stdout";
     const std::string err = run.directory + "/.stderr";
     WriteWholeFile(in, run.input);
+    int feed[2] = {-1, -1};
+    if (run.inputDelayMs >= 0 && pipe(feed) != 0) return {};
 
     pid_t pid = fork();
     if (pid == 0) {
-        int inFd = open(in.c_str(), O_RDONLY);
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int inFd = feed[0];
+        if (inFd >= 0)
+            fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
+        else
+            inFd = open(run.inputPath.empty() ? in.c_str() : run.inputPath.c_str(), O_RDONLY);
+        const std::string &outPath = run.outputPath.empty() ? out : run.outputPath;
+        int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int errFd = run.mergeStreams ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(run.directory.c_str()) != 0) _exit(126);
         dup2(inFd, 0);
@@ -58,6 +65,14 @@ ProcessResult RunProcess(const ProcessRun &run)
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+
+    if (feed[0] >= 0) {
+        close(feed[0]);
+        signal(SIGPIPE, SIG_IGN);  // a program that has already ended must not end the test
+        std::this_thread::sleep_for(std::chrono::milliseconds(run.inputDelayMs));
+        if (write(feed[1], run.input.data(), run.input.size()) < 0) kill(pid, SIGKILL);
+        close(feed[1]);
     }
 
     ProcessResult result;
@@ -75,7 +90,7 @@ ProcessResult RunProcess(const ProcessRun &run)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadWholeFile(out);
+    result.out = run.outputPath.empty() ? ReadWholeFile(out) : "";
     result.err = run.mergeStreams ? "" : ReadWholeFile(err);
     return result;
 }

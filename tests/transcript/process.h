@@ -9,6 +9,9 @@ struct ProcessRun {
     std::vector<std::string> environment;  // NAME=VALUE, added to this process's environment
     std::string directory;                 // working directory
     std::string input;                     // the whole of standard input, a file
+    std::string inputPath;                 // else standard input opened from this path
+    int inputDelayMs = -1;                 // else, when 0 or more, a non-blocking pipe fed this late
+    std::string outputPath;                // standard output to this path instead of the log
     bool mergeStreams = false;             // standard error into the standard output log
     int timeoutSeconds = 20;
 };

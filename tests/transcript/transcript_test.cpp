@@ -121,6 +121,8 @@ std::vector<Transcript> StartAndMenuCases()
     cases.push_back({"the rest of a long menu line answers the action's prompt", Board::Fake, "",
                      "5                  7\nq\n", Dialogue({BYTE_PROMPT + ByteSent(7) + BYTE_PROMPT}), "", 0,
                      Session(Write(7))});
+    cases.push_back({"a \\r\\n line end is one line end", Board::Fake, "", "1\r\n1\r\nq\r\n",
+                     Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))});
     cases.push_back({"end of input at the menu ends as quit does", Board::Fake, "", "", Dialogue({}), "", 0,
                      Session("")});
     cases.push_back({"end of input after an unfinished menu line", Board::Fake, "", "8",
@@ -347,7 +349,8 @@ struct RunOutcome {
     std::string calls;
 };
 
-RunOutcome RunProgram(const Transcript &t, bool mergeStreams = false)
+RunOutcome RunProgram(
+    const Transcript &t, bool mergeStreams = false, void (*adjust)(ProcessRun &run) = [](ProcessRun &) {})
 {
     const bool seamed = !t.seam.empty();
     const std::string folder = Setting(t.board == Board::Fake ? "PROGRAM_FAKE" : "PROGRAM_BIN");
@@ -366,6 +369,7 @@ RunOutcome RunProgram(const Transcript &t, bool mergeStreams = false)
     run.directory = MakeTemporaryDirectory();
     run.input = t.input;
     run.mergeStreams = mergeStreams;
+    adjust(run);
     RunOutcome done{RunProcess(run), ReadWholeFile(run.directory + "/calls.log")};
     std::string cleanup = "rm -rf '" + run.directory + "'";
     if (system(cleanup.c_str()) != 0) ADD_FAILURE() << "could not remove " << run.directory;
@@ -404,6 +408,38 @@ TEST(OneLog, ReportsStandBetweenThePromptsAroundThem)
     EXPECT_EQ(run.result.out,
               Dialogue({BYTE_PROMPT + ByteSent(1) + BYTE_PROMPT +
                         Report("Velmor1185VIRGPIOOutputByte", "Could not write GPIO via CGOS", SOFTWARE)}));
+}
+
+// Standard input and output that fail: not the end of input, and never reported as success.
+TEST(ConsoleFailure, ADirectoryAsStandardInputIsAReadError)
+{
+    if (UnderWine()) GTEST_SKIP() << "a Linux directory";
+    Transcript t{"", Board::Fake, "", "", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputPath = "/"; });
+    EXPECT_EQ(run.result.out, BANNER + MENU);
+    EXPECT_EQ(run.result.err, "standard input: Is a directory\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+TEST(ConsoleFailure, ANonBlockingInputWithNothingYetIsWaitedOn)
+{
+    if (UnderWine()) GTEST_SKIP() << "a Linux descriptor's flag";
+    Transcript t{"", Board::Fake, "port=0x5", "3\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputDelayMs = 300; });
+    EXPECT_EQ(run.result.out, Dialogue({"Byte value received from GPIO = 0x5\r\n"}));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.calls, Session(Read()));
+}
+
+TEST(ConsoleFailure, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
+{
+    Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputPath = "/dev/full"; });
+    EXPECT_EQ(run.result.err, "standard output: No space left on device\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, Session(""));
 }
 
 }  // namespace
