@@ -1,8 +1,37 @@
-// The formatted form of the output path, the same on every platform.
+// The part of the output path that is the same on every platform: formatting, flushing, and the
+// record of a failed standard output.
 #include "platform/console_output.h"
+#include "platform/console_output_platform.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+static int g_outputErrorNumber = 0;  // 0 while standard output has been written
+
+void NoteStandardOutputFailure(int errorNumber)
+{
+    if (g_outputErrorNumber == 0) g_outputErrorNumber = errorNumber != 0 ? errorNumber : EIO;
+}
+
+bool ConsoleFlush()
+{
+    if (fflush(stdout) != 0) NoteStandardOutputFailure(errno);
+    return g_outputErrorNumber == 0;
+}
+
+const char *ConsoleOutputErrorText()
+{
+    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
+}
+
+void ConsoleOutputReset()
+{
+    g_outputErrorNumber = 0;
+    ForgetStreamForms();
+    clearerr(stdout);
+}
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler
 void ConsoleFormat(ConsoleStream stream, const char *format, ...)

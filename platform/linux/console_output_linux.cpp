@@ -1,6 +1,7 @@
 // The output path on Linux: a terminal whose locale uses UTF-8 gets the texts in UTF-8 through
 // iconv; everything else gets the Windows-1252 bytes as they are.
 #include "platform/console_output.h"
+#include "platform/console_output_platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +20,6 @@ static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
 static iconv_t g_toUtf8 = nullptr;
 static bool g_converterOpened = false;
 static bool g_converterUsable = false;
-static int g_outputErrorNumber = 0;  // 0 while standard output has been written
 
 static FILE *StreamFile(ConsoleStream stream) { return stream == CONSOLE_OUT ? stdout : stderr; }
 
@@ -55,12 +55,6 @@ static StreamForm FormOf(ConsoleStream stream)
     return form;
 }
 
-static void NoteOutputFailure(ConsoleStream stream)
-{
-    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0 && ferror(stdout))
-        g_outputErrorNumber = errno ? errno : EIO;
-}
-
 static void WriteUtf8(FILE *file, const char *text, size_t length)
 {
     char *in = const_cast<char *>(text);
@@ -89,23 +83,7 @@ void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
     else
         fwrite(text, 1, length, file);
     if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it
-    NoteOutputFailure(stream);
+    if (stream == CONSOLE_OUT && ferror(stdout)) NoteStandardOutputFailure(errno);
 }
 
-bool ConsoleFlush()
-{
-    if (fflush(stdout) != 0) NoteOutputFailure(CONSOLE_OUT);
-    return g_outputErrorNumber == 0;
-}
-
-const char *ConsoleOutputErrorText()
-{
-    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
-}
-
-void ConsoleOutputReset()
-{
-    g_outputErrorNumber = 0;
-    g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN;
-    clearerr(stdout);
-}
+void ForgetStreamForms() { g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN; }

@@ -1,6 +1,7 @@
 // The output path on Windows: a console gets the texts as wide characters converted from
 // Windows-1252, whatever its code page; a pipe or a file gets the bytes as they are.
 #include "platform/console_output.h"
+#include "platform/console_output_platform.h"
 
 #include <windows.h>
 
@@ -15,7 +16,6 @@ static constexpr UINT WINDOWS_1252 = 1252;
 static constexpr size_t WIDE_CHUNK = 512;  // each Windows-1252 byte is one UTF-16 unit
 
 static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
-static int g_outputErrorNumber = 0;  // 0 while standard output has been written
 
 static FILE *StreamFile(ConsoleStream stream) { return stream == CONSOLE_OUT ? stdout : stderr; }
 
@@ -32,12 +32,6 @@ static StreamForm FormOf(ConsoleStream stream)
     return form;
 }
 
-static void NoteOutputFailure(ConsoleStream stream, int errorNumber)
-{
-    if (stream == CONSOLE_OUT && g_outputErrorNumber == 0)
-        g_outputErrorNumber = errorNumber != 0 ? errorNumber : EIO;
-}
-
 static void WriteWide(ConsoleStream stream, const char *text, size_t length)
 {
     fflush(StreamFile(stream));  // anything the C runtime still holds goes first
@@ -48,7 +42,7 @@ static void WriteWide(ConsoleStream stream, const char *text, size_t length)
         int units = MultiByteToWideChar(WINDOWS_1252, 0, text, static_cast<int>(chunk), wide, WIDE_CHUNK);
         DWORD written = 0;
         if (units <= 0 || !WriteConsoleW(console, wide, static_cast<DWORD>(units), &written, nullptr)) {
-            NoteOutputFailure(stream, EIO);
+            if (stream == CONSOLE_OUT) NoteStandardOutputFailure(EIO);
             return;
         }
         text += chunk;
@@ -65,23 +59,7 @@ void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
     FILE *file = StreamFile(stream);
     fwrite(text, 1, length, file);
     if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it
-    if (ferror(file)) NoteOutputFailure(stream, errno);
+    if (stream == CONSOLE_OUT && ferror(file)) NoteStandardOutputFailure(errno);
 }
 
-bool ConsoleFlush()
-{
-    if (fflush(stdout) != 0) NoteOutputFailure(CONSOLE_OUT, errno);
-    return g_outputErrorNumber == 0;
-}
-
-const char *ConsoleOutputErrorText()
-{
-    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
-}
-
-void ConsoleOutputReset()
-{
-    g_outputErrorNumber = 0;
-    g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN;
-    clearerr(stdout);
-}
+void ForgetStreamForms() { g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN; }
