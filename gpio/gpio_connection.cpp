@@ -1,5 +1,5 @@
 // Opening and closing the board connection, and the I/O event held while it is open.
-#include "board/cgos.h"
+#include "gpio/board_library.h"
 #include "gpio/gpio_connection.h"
 #include "gpio/velmor_gpio.h"
 #include "platform/console_output.h"
@@ -24,11 +24,16 @@ GpioStatus Velmor1185VIRGPIOInit()
         ConsoleFormat(CONSOLE_OUT, "error creating I/O event - %u\n", static_cast<unsigned>(GetLastError()));
         return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, "Could not create I/O event");
     }
-    if (CgosLibInitialize() == 0)
+    char reason[BOARD_LIBRARY_REASON_SIZE];
+    if (!BindBoardLibrary(reason, sizeof reason)) {
+        ConsoleFormat(CONSOLE_OUT, "%s\n", reason);
+        return FailStartup(GPIO_SOFTWARE_FAILURE, "Could not load CGOS library");
+    }
+    if (g_cgos.CgosLibInitialize() == 0)
         return FailStartup(GPIO_SOFTWARE_FAILURE, "Could not initialize CGOS library");
-    if (CgosLibIsAvailable() == 0)
+    if (g_cgos.CgosLibIsAvailable() == 0)
         return FailStartup(GPIO_HARDWARE_FAILURE, "CGOS board access not available");
-    g_boardHandle = CgosBoardOpen(DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD);
+    g_boardHandle = g_cgos.CgosBoardOpen(DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD, DEFAULT_BOARD);
     if (g_boardHandle == 0) return FailStartup(GPIO_HARDWARE_FAILURE, "Could not open board via CGOS");
     return GPIO_SUCCESS;
 }
@@ -36,10 +41,10 @@ GpioStatus Velmor1185VIRGPIOInit()
 GpioStatus Velmor1185VIRGPIOClose()
 {
     if (g_boardHandle != 0) {
-        CgosBoardClose(g_boardHandle);
+        g_cgos.CgosBoardClose(g_boardHandle);
         g_boardHandle = 0;
     }
-    CgosLibUninitialize();
+    g_cgos.CgosLibUninitialize();
     if (g_ioEvent != nullptr) {
         CloseHandle(g_ioEvent);
         g_ioEvent = nullptr;

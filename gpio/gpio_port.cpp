@@ -1,5 +1,5 @@
 // The five port operations: argument checks, then one or two board-library calls on unit 0.
-#include "board/cgos.h"
+#include "gpio/board_library.h"
 #include "gpio/gpio_connection.h"
 #include "gpio/velmor_gpio.h"
 
@@ -22,7 +22,7 @@ GpioStatus Velmor1185VIRGPIOConfig(uint32_t direction)
 {
     if (direction > GPIO_MAX_PORT_VALUE)
         return Velmor1185VIRGPIOSetError(GPIO_INVALID_PARAMETER, MSG_BAD_DIRECTION);
-    if (CgosIOSetDirection(g_boardHandle, GPIO_UNIT, direction) == 0)
+    if (g_cgos.CgosIOSetDirection(g_boardHandle, GPIO_UNIT, direction) == 0)
         return Velmor1185VIRGPIOSetError(GPIO_HARDWARE_FAILURE, MSG_DIRECTION_FAILED);
     return GPIO_SUCCESS;
 }
@@ -31,7 +31,7 @@ GpioStatus Velmor1185VIRGPIOConfig(uint32_t direction)
 static bool ReadPort(uint32_t *value)
 {
     uint32_t port = 0;
-    if (CgosIORead(g_boardHandle, GPIO_UNIT, &port) == 0) return false;
+    if (g_cgos.CgosIORead(g_boardHandle, GPIO_UNIT, &port) == 0) return false;
     *value = port;
     return true;
 }
@@ -56,7 +56,7 @@ GpioStatus Velmor1185VIRGPIOInputBit(uint32_t bit, uint32_t *out)
 GpioStatus Velmor1185VIRGPIOOutputByte(uint32_t value)
 {
     if (value > GPIO_MAX_PORT_VALUE) return Velmor1185VIRGPIOSetError(GPIO_INVALID_PARAMETER, MSG_BAD_BYTE);
-    if (CgosIOWrite(g_boardHandle, GPIO_UNIT, value) == 0)
+    if (g_cgos.CgosIOWrite(g_boardHandle, GPIO_UNIT, value) == 0)
         return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, MSG_WRITE_FAILED);
     return GPIO_SUCCESS;
 }
@@ -70,7 +70,7 @@ GpioStatus Velmor1185VIRGPIOOutputBit(uint32_t bit, uint32_t value)
     if (!ReadPort(&port)) return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, MSG_READ_FAILED);
     uint32_t mask = 1u << bit;
     port = value != 0 ? port | mask : port & ~mask;
-    if (CgosIOWrite(g_boardHandle, GPIO_UNIT, port) == 0)
+    if (g_cgos.CgosIOWrite(g_boardHandle, GPIO_UNIT, port) == 0)
         return Velmor1185VIRGPIOSetError(GPIO_SOFTWARE_FAILURE, MSG_WRITE_FAILED);
     return GPIO_SUCCESS;
 }

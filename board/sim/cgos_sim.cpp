@@ -2,6 +2,8 @@
 #define CGOS_BUILDING_LIBRARY
 #include "board/cgos.h"
 
+#include <cstdio>
+
 static constexpr uint32_t SIM_HANDLE = 1;
 static constexpr uint32_t SIM_UNIT = 0;
 static constexpr uint32_t SIM_PORT_MASK = 0xFF;
@@ -34,8 +36,13 @@ static uint32_t PortLevels()
     return (driven | seen) & SIM_PORT_MASK;
 }
 
+// A real board library prints nothing: this line tells a simulated run from a run on a board.
+static const char SIM_NOTICE[] = "Simulated board: no hardware is used; pins 0-3 are wired to pins 4-7.\n";
+
 uint32_t CgosLibInitialize(void)
 {
+    fputs(SIM_NOTICE, stderr);
+    fflush(stderr);
     g_initialized = true;
     g_direction = SIM_POWER_ON_DIRECTION;
     g_latch = SIM_POWER_ON_LATCH;

@@ -244,9 +244,12 @@ uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
     return result;
 }
 
+// A board library that lacks one call, for the start-up that must refuse it, is built without it.
+#if !defined(FAKE_CGOS_WITHOUT_IO_WRITE)
 uint32_t CgosIOWrite(uint32_t handle, uint32_t unit, uint32_t value)
 {
     uint32_t result;
     Call(FAKE_IO_WRITE, handle, unit, value, 0, 1, &result);
     return result;
 }
+#endif

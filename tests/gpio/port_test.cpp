@@ -81,6 +81,8 @@ static const PortCase PORT_CASES[] = {
      "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa7)\n"},
     {"PinWriteClearsOneBitOfTheWholePort", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(0, 0); }, 0,
      "", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa4)\n"},
+    {"PinWriteClearsABitThatAlreadyReadsZero", "port=0xA5", [] { return Velmor1185VIRGPIOOutputBit(1, 0); },
+     0, "", "CgosIORead(1, 0, &value)\nCgosIOWrite(1, 0, 0xa5)\n"},
 };
 
 void PrintTo(const PortCase &c, std::ostream *os) { *os << c.name; }

@@ -24,6 +24,16 @@ protected:
     }
 };
 
+// A real board library prints nothing; the simulator says what it is at each initialise.
+TEST(SimBoardNotice, InitialiseSaysThatNoHardwareIsUsed)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_NE(CgosLibInitialize(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Simulated board: no hardware is used; pins 0-3 are wired to pins 4-7.\n");
+    CgosLibUninitialize();
+}
+
 TEST_F(SimBoard, PowersOnWithAllInputsReadingLow)
 {
     EXPECT_EQ(Read(), 0u);

@@ -13,7 +13,21 @@ using namespace text;
 
 namespace {
 
-enum class Board { Simulated, Fake };
+// The board library a run loads: the simulator, the fake board, a fake without CgosIOWrite, or
+// none at all.
+enum class Board { Simulated, Fake, Incomplete, NoLibrary };
+
+std::string Setting(const char *name, const char *fallback = "")
+{
+    const char *value = getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
+
+const std::string SIM_NOTICE = "Simulated board: no hardware is used; pins 0-3 are wired to pins 4-7.\n";
+const std::string LIBRARY = UnderWine() ? "Cgos.dll" : "libCgos.so";
+const std::string LOAD_FAILED = "Init error: Could not load CGOS library SOFTWARE FAILURE\n";
 
 struct Transcript {
     std::string name;
@@ -112,9 +126,11 @@ std::vector<Transcript> StartAndMenuCases()
     for (const char *quit : {"q", "quit", "q5", "113", "q and anything after it"})
         cases.push_back({std::string("quits with ") + quit, Board::Fake, "", std::string(quit) + "\n",
                          Dialogue({}), "", 0, Session("")});
-    cases.push_back({"lines that are not options", Board::Fake, "", "Q\n q\n0\n8\n-1\n\n+\n9999999999\nq\n",
+    // 4294967297 saturates at the last digit; wrapped it would be 1 and run choice 1.
+    cases.push_back({"lines that are not options", Board::Fake, "",
+                     "Q\n q\n0\n8\n-1\n\n+\n9999999999\n4294967297\nq\n",
                      Dialogue({INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION,
-                               INVALID_OPTION, INVALID_OPTION, INVALID_OPTION}),
+                               INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION}),
                      "", 0, Session("")});
     cases.push_back({"a long menu line is read as 19 characters and the rest as the next line", Board::Fake,
                      "", "0000000000000000008q\n", Dialogue({INVALID_OPTION}), "", 0, Session("")});
@@ -135,6 +151,13 @@ std::vector<Transcript> StartAndMenuCases()
                      "CgosLibInitialize()\nCgosLibIsAvailable()\n"});
     cases.push_back({"board does not open", Board::Fake, "handle=0", "q\n",
                      "Init error: Could not open board via CGOS HARDWARE FAILURE\n", "", 1, OPEN});
+    // The system's own reason: Wine's text for error 126 is shorter than Windows's.
+    const std::string missing = UnderWine() ? "error 126: Module not found."
+                                            : "cannot open shared object file: No such file or directory";
+    cases.push_back({"a board library that cannot be found is a start-up failure", Board::NoLibrary, "",
+                     "q\n", LIBRARY + ": " + missing + "\n" + LOAD_FAILED, "", 1, ""});
+    cases.push_back({"a board library without CgosIOWrite is refused at start-up", Board::Incomplete, "",
+                     "q\n", LIBRARY + ": CgosIOWrite not found\n" + LOAD_FAILED, "", 1, ""});
     cases.push_back(
         {"event creation fails", Board::Fake, "", "q\n",
          "error creating I/O event - 1450\nInit error: Could not create I/O event SOFTWARE FAILURE\n", "", 1,
@@ -213,10 +236,11 @@ std::vector<Transcript> ReadWriteCases()
              readReport,
          0, Session(Reads(8))},
         {"choice 5 writes the low 8 bits and repeats an answer that is not a number", Board::Fake, "",
-         "5\n\n300\n-1\n255\nx\nq\n",
+         "5\n\n300\n-1\n255\nx\n2147483648\nq\n",
          Dialogue({BYTE_PROMPT + ByteSent(0) + BYTE_PROMPT + ByteSent(44) + BYTE_PROMPT + ByteSent(255) +
-                   BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}),
-         "", 0, Session(Write(0) + Write(0x2C) + Write(0xFF) + Write(0xFF) + Write(0xFF))},
+                   BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) +
+                   BYTE_PROMPT}),
+         "", 0, Session(Write(0) + Write(0x2C) + Write(0xFF) + Write(0xFF) + Write(0xFF) + Write(0xFF))},
         {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "",
          0, Session("")},
         {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
@@ -269,6 +293,10 @@ std::vector<Transcript> LoopbackCases()
              {VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(1, WIRED, 16) + Summary(16, 0) + LAYOUT_PROMPT}),
          "", 0, ""},
         {"loopback on inputs that read 0, with its board calls", Board::Fake, "", "7\n0\n0\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
+                   LAYOUT_PROMPT}),
+         "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
+        {"loopback keeps only the low 8 bits of the port read", Board::Fake, "port=0xF00", "7\n0\n0\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
                    LAYOUT_PROMPT}),
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
@@ -336,13 +364,20 @@ std::vector<Transcript> AllCases()
 void PrintTo(const Transcript &t, std::ostream *os) { *os << t.name; }
 
 // ---- running the program ----
-std::string Setting(const char *name, const char *fallback = "")
+const char *BoardFolder(Board board)
 {
-    const char *value = getenv(name);
-    return value != nullptr ? value : fallback;
+    switch (board) {
+    case Board::Simulated:
+        return "PROGRAM_BIN";
+    case Board::Fake:
+        return "PROGRAM_FAKE";
+    case Board::Incomplete:
+        return "PROGRAM_INCOMPLETE";
+    case Board::NoLibrary:
+        return "PROGRAM_NO_LIBRARY";
+    }
+    return "";
 }
-
-bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
 
 struct RunOutcome {
     ProcessResult result;
@@ -353,15 +388,18 @@ RunOutcome RunProgram(
     const Transcript &t, bool mergeStreams = false, void (*adjust)(ProcessRun &run) = [](ProcessRun &) {})
 {
     const bool seamed = !t.seam.empty();
-    const std::string folder = Setting(t.board == Board::Fake ? "PROGRAM_FAKE" : "PROGRAM_BIN");
-    const std::string programDir = UnderWine() ? folder : Setting("PROGRAM_BIN");
+    const std::string folder = Setting(BoardFolder(t.board));
+    // On Linux the library comes through LD_LIBRARY_PATH, or is missing where the program stands.
+    const bool ownFolder = UnderWine() || t.board == Board::NoLibrary;
+    const std::string programDir = ownFolder ? folder : Setting("PROGRAM_BIN");
     std::string program = programDir + (seamed ? "/velmor-gpio-demo-seamed" : "/velmor-gpio-demo");
     ProcessRun run;
     if (UnderWine()) {
         run.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
     } else {
         run.argv = {program};
-        if (t.board == Board::Fake) run.environment.push_back("LD_LIBRARY_PATH=" + folder);
+        if (t.board == Board::Fake || t.board == Board::Incomplete)
+            run.environment.push_back("LD_LIBRARY_PATH=" + folder);
     }
     run.environment.push_back("FAKE_CGOS=" + t.script);
     run.environment.push_back("FAKE_CGOS_LOG=calls.log");
@@ -385,9 +423,9 @@ TEST_P(TranscriptTable, MatchesByteForByteWithItsBoardCalls)
     RunOutcome run = RunProgram(t);
     ASSERT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.out, t.out);
-    EXPECT_EQ(run.result.err, t.err);
+    EXPECT_EQ(run.result.err, (t.board == Board::Simulated ? SIM_NOTICE : "") + t.err);
     EXPECT_EQ(run.result.status, t.status);
-    if (t.board == Board::Fake) {
+    if (t.board != Board::Simulated) {
         EXPECT_EQ(run.calls, t.calls);
     }
 }
