@@ -1,5 +1,6 @@
 // Sweeps over one long session that visits every menu choice: end of input at every byte, and a
 // failure of the k-th board call of each kind for every k the session reaches.
+#include "tests/support/program_under_test.h"
 #include "tests/transcript/dialogue.h"
 #include "tests/transcript/process.h"
 
@@ -22,14 +23,6 @@ const std::string SESSION =
     "7\n1\n0\n1\n-1\n"                // two loopback runs
     "q\n";
 
-std::string Setting(const char *name, const char *fallback = "")
-{
-    const char *value = getenv(name);
-    return value != nullptr ? value : fallback;
-}
-
-bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
-
 // Wine starts a process far more slowly: it sweeps every few bytes and calls.
 size_t Stride() { return UnderWine() ? 7 : 1; }
 
@@ -41,13 +34,7 @@ struct Outcome {
 Outcome RunSession(const std::string &input, const std::string &script)
 {
     ProcessRun run;
-    const std::string fake = Setting("PROGRAM_FAKE");
-    if (UnderWine()) {
-        run.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), fake + "/velmor-gpio-demo.exe"};
-    } else {
-        run.argv = {Setting("PROGRAM_BIN") + "/velmor-gpio-demo"};
-        run.environment.push_back("LD_LIBRARY_PATH=" + fake);
-    }
+    UseProgramWithLibraryIn("PROGRAM_FAKE", "velmor-gpio-demo", &run.argv, &run.environment);
     run.environment.push_back("FAKE_CGOS=" + script);
     run.environment.push_back("FAKE_CGOS_LOG=calls.log");
     run.directory = MakeTemporaryDirectory();

@@ -1,5 +1,6 @@
 // A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
 #include "tests/terminal/terminal.h"
+#include "tests/transcript/process.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,7 @@ void Terminal::Start(const TerminalStart &start)
     int err =
         start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
-    for (const std::string &setting : start.environment) putenv(const_cast<char *>(setting.c_str()));
-    std::vector<char *> argv;
-    for (const std::string &arg : start.argv) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ExecProgram(start.argv, start.environment);
 }
 
 termios Terminal::Settings() const

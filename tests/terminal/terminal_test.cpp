@@ -1,6 +1,7 @@
 // The program as users meet it on a terminal: the key press that ends a loopback run, keys typed
 // ahead, signals and job control around the key-press test, and the range messages' dash on
 // screen. On Linux, and as the Windows build on Wine's console.
+#include "tests/support/program_under_test.h"
 #include "tests/terminal/terminal.h"
 #include "tests/transcript/dialogue.h"
 #include "tests/transcript/process.h"
@@ -19,14 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Setting(const char *name, const char *fallback = "")
-{
-    const char *value = getenv(name);
-    return value != nullptr ? value : fallback;
-}
-
-bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
-
 #define LINUX_ONLY() \
     if (UnderWine()) GTEST_SKIP() << "a Linux terminal's behaviour"
 #define WINE_ONLY() \
@@ -36,13 +29,7 @@ bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
 TerminalStart OnFakeBoard(const std::string &script, const std::string &program = "velmor-gpio-demo")
 {
     TerminalStart start;
-    const std::string fake = Setting("PROGRAM_FAKE");
-    if (UnderWine()) {
-        start.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), fake + "/" + program + ".exe"};
-    } else {
-        start.argv = {Setting("PROGRAM_BIN") + "/" + program};
-        start.environment.push_back("LD_LIBRARY_PATH=" + fake);
-    }
+    UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
     start.environment.push_back("FAKE_CGOS=" + script);
     return start;
 }

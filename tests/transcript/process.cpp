@@ -36,6 +36,16 @@ static void WriteWholeFile(const std::string &path, const std::string &text)
     out << text;
 }
 
+void ExecProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment)
+{
+    for (const std::string &setting : environment) putenv(const_cast<char *>(setting.c_str()));
+    std::vector<char *> args;
+    for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult RunProcess(const ProcessRun &run)
 {
     const std::string in = run.directory + "/.stdin";
@@ -59,12 +69,7 @@ ProcessResult RunProcess(const ProcessRun &run)
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
-        for (const std::string &setting : run.environment) putenv(const_cast<char *>(setting.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &arg : run.argv) argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecProgram(run.argv, run.environment);
     }
 
     if (feed[0] >= 0) {

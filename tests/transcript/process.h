@@ -25,6 +25,11 @@ struct ProcessResult {
 
 ProcessResult RunProcess(const ProcessRun &run);
 
+// In a child after fork: adds the NAME=VALUE settings to its environment and executes argv, or
+// ends with status 127.
+[[noreturn]] void ExecProgram(const std::vector<std::string> &argv,
+                              const std::vector<std::string> &environment);
+
 // A fresh empty directory below the system's temporary folder.
 std::string MakeTemporaryDirectory();
 std::string ReadWholeFile(const std::string &path);

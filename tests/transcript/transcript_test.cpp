@@ -1,5 +1,6 @@
 // The program's whole dialogue for a given input, byte for byte, with its exact board calls,
 // run as a process on Linux or, under Wine, as the Windows build.
+#include "tests/support/program_under_test.h"
 #include "tests/transcript/dialogue.h"
 #include "tests/transcript/process.h"
 
@@ -16,14 +17,6 @@ namespace {
 // The board library a run loads: the simulator, the fake board, a fake without CgosIOWrite, or
 // none at all.
 enum class Board { Simulated, Fake, Incomplete, NoLibrary };
-
-std::string Setting(const char *name, const char *fallback = "")
-{
-    const char *value = getenv(name);
-    return value != nullptr ? value : fallback;
-}
-
-bool UnderWine() { return Setting("PROGRAM_PLATFORM") == "wine"; }
 
 const std::string SIM_NOTICE = "Simulated board: no hardware is used; pins 0-3 are wired to pins 4-7.\n";
 const std::string LIBRARY = UnderWine() ? "Cgos.dll" : "libCgos.so";
@@ -388,19 +381,12 @@ RunOutcome RunProgram(
     const Transcript &t, bool mergeStreams = false, void (*adjust)(ProcessRun &run) = [](ProcessRun &) {})
 {
     const bool seamed = !t.seam.empty();
-    const std::string folder = Setting(BoardFolder(t.board));
-    // On Linux the library comes through LD_LIBRARY_PATH, or is missing where the program stands.
-    const bool ownFolder = UnderWine() || t.board == Board::NoLibrary;
-    const std::string programDir = ownFolder ? folder : Setting("PROGRAM_BIN");
-    std::string program = programDir + (seamed ? "/velmor-gpio-demo-seamed" : "/velmor-gpio-demo");
+    const std::string program = seamed ? "velmor-gpio-demo-seamed" : "velmor-gpio-demo";
     ProcessRun run;
-    if (UnderWine()) {
-        run.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
-    } else {
-        run.argv = {program};
-        if (t.board == Board::Fake || t.board == Board::Incomplete)
-            run.environment.push_back("LD_LIBRARY_PATH=" + folder);
-    }
+    UseProgramWithLibraryIn(BoardFolder(t.board), program, &run.argv, &run.environment);
+    // Natively the program that finds no library stands in a folder of its own, away from ../lib.
+    if (t.board == Board::NoLibrary && !UnderWine())
+        run.argv = {Setting("PROGRAM_NO_LIBRARY") + "/" + program};
     run.environment.push_back("FAKE_CGOS=" + t.script);
     run.environment.push_back("FAKE_CGOS_LOG=calls.log");
     if (seamed) run.environment.push_back(t.seam);
