@@ -22,30 +22,52 @@ static bool IsSpace(int c)
 
 static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Accumulates one more digit, saturating at limit.
-static int64_t AddDigit(int64_t magnitude, int c, int64_t limit)
-{
-    if (magnitude >= limit) return limit;
-    int64_t next = magnitude * DECIMAL_BASE + (c - '0');
-    return next < limit ? next : limit;
-}
-
-static int32_t SignedValue(int64_t magnitude, bool negative)
-{
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
-bool ParseLeadingInt(const char *text, int32_t *target)
-{
-    const char *p = text;
-    while (IsSpace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    if (!IsDigit(static_cast<unsigned char>(*p))) return false;
-    int64_t limit = negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
+// A decimal number followed character by character as they are read, so a number of any length
+// needs no room: white space, then a sign, then digits; the first other character ends it.
+struct NumberScan {
+    enum Stage { LEADING_SPACE, AFTER_SIGN, DIGITS, ENDED } stage = LEADING_SPACE;
+    bool negative = false;
+    bool found = false;
     int64_t magnitude = 0;
-    for (; IsDigit(static_cast<unsigned char>(*p)); ++p) magnitude = AddDigit(magnitude, *p, limit);
-    *target = SignedValue(magnitude, negative);
+};
+
+// Takes one more character. False once it ended the number (or showed there is none).
+static bool ScanChar(NumberScan &scan, int c)
+{
+    const bool digit = IsDigit(c);
+    switch (scan.stage) {
+    case NumberScan::LEADING_SPACE:
+        if (IsSpace(c)) return true;
+        if (c == '-' || c == '+') {
+            scan.negative = c == '-';
+            scan.stage = NumberScan::AFTER_SIGN;
+            return true;
+        }
+        break;
+    case NumberScan::AFTER_SIGN:
+    case NumberScan::DIGITS:
+        break;
+    case NumberScan::ENDED:
+        return false;
+    }
+    if (!digit) {
+        scan.stage = NumberScan::ENDED;
+        return false;
+    }
+    // A value beyond the signed 32-bit range saturates to its limit.
+    const int64_t limit = scan.negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
+    const int64_t next = scan.magnitude * DECIMAL_BASE + (c - '0');
+    scan.magnitude = next < limit ? next : limit;
+    scan.found = true;
+    scan.stage = NumberScan::DIGITS;
+    return true;
+}
+
+// Stores the number scanned, if there was one.
+static bool ScanResult(const NumberScan &scan, int32_t *target)
+{
+    if (!scan.found) return false;
+    *target = static_cast<int32_t>(scan.negative ? -scan.magnitude : scan.magnitude);
     return true;
 }
 
@@ -74,47 +96,41 @@ static void Unread(int c)
     if (c != EOF_CHAR) g_unread = c;
 }
 
-bool ReadConsoleLine(char *line, size_t size)
+bool ReadConsoleLine(char *line, size_t size, int32_t *number)
 {
-    size_t used = 0;
-    while (used + 1 < size) {
+    size_t length = 0;  // of the whole line, kept or not
+    NumberScan scan;
+    for (;;) {
         int c = NextChar();
         if (c == EOF_CHAR) break;
-        line[used++] = static_cast<char>(c);
+        if (length + 1 < size) line[length] = static_cast<char>(c);
+        ++length;
         if (c == '\n') break;
+        ScanChar(scan, c);
     }
-    line[used] = '\0';
+    line[length + 1 < size ? length : size - 1] = '\0';
     // A last line without its line end is still a line; the end shows at the next read.
-    if (used == 0) g_inputEnded = true;
-    return used > 0;
-}
-
-bool ReadAnswer(int32_t *target)
-{
-    if (!ReadConsoleLine(g_inputLine, sizeof g_inputLine)) return false;
-    ParseLeadingInt(g_inputLine, target);
+    if (length == 0) {
+        g_inputEnded = true;
+        return false;
+    }
+    ScanResult(scan, number);
     return true;
 }
+
+bool ReadAnswer(int32_t *target) { return ReadConsoleLine(g_inputLine, sizeof g_inputLine, target); }
 
 bool AnswerIsQuit() { return g_inputLine[0] == 'q'; }
 
 FormattedRead ReadFormattedInt(int32_t *target)
 {
+    NumberScan scan;
     int c = NextCharNotingEnd();
-    while (IsSpace(c)) c = NextCharNotingEnd();
-    bool negative = c == '-';
-    if (c == '-' || c == '+') c = NextCharNotingEnd();
-    if (c == EOF_CHAR) return FORMATTED_END_OF_INPUT;
-    if (!IsDigit(c)) {
-        Unread(c);
-        return FORMATTED_NO_NUMBER;
-    }
-    int64_t limit = negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
-    int64_t magnitude = 0;
-    for (; IsDigit(c); c = NextChar()) magnitude = AddDigit(magnitude, c, limit);
-    Unread(c);  // the character after the digits is left for the next read
-    *target = SignedValue(magnitude, negative);
-    return FORMATTED_NUMBER;
+    // Line ends are white space here: the read goes on over empty lines.
+    while (c != EOF_CHAR && ScanChar(scan, c)) c = scan.found ? NextChar() : NextCharNotingEnd();
+    if (!scan.found && c == EOF_CHAR) return FORMATTED_END_OF_INPUT;
+    Unread(c);  // the character that ended the number is left for the next read
+    return ScanResult(scan, target) ? FORMATTED_NUMBER : FORMATTED_NO_NUMBER;
 }
 
 bool DiscardConsoleChar() { return NextCharNotingEnd() != EOF_CHAR; }

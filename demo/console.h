@@ -4,18 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// Console line buffers hold 19 characters and the terminator; the rest of a longer line stays
-// unread for the next read.
+// Console line buffers keep the first 19 characters of a line and the terminator. A line is
+// always read to its end: what does not fit is never read as the next line.
 constexpr size_t CONSOLE_LINE_SIZE = 20;
 
-// Parses a decimal integer from the start of text: leading white space and a sign are allowed,
-// the first character that cannot continue the number ends it. A value beyond the signed 32-bit
-// range saturates to its limit. Returns false, leaving target alone, when there is no number.
-bool ParseLeadingInt(const char *text, int32_t *target);
-
-// Reads one line (at most size - 1 characters, the line end stored when it fits). False at the
-// end of input, on a read error and once standard output can no longer be written.
-bool ReadConsoleLine(char *line, size_t size);
+// Reads one whole line, to its line end or the end of input. line keeps its first size - 1
+// characters (the line end stored when it fits). The line's leading number (leading white space
+// and a sign allowed, saturating at the signed 32-bit limits) goes to number, which is left alone
+// when the line holds none. False at the end of input, on a read error and once standard output
+// can no longer be written.
+bool ReadConsoleLine(char *line, size_t size, int32_t *number);
 
 // Reads one answer line into the shared answer buffer and parses it into target, which keeps its
 // value when the line holds no number. False at end of input.

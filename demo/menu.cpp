@@ -47,22 +47,16 @@ static const MenuEntry *FindMenuEntry(int32_t choice)
     return nullptr;
 }
 
-// A line's choice: its leading number, or quit for any line that begins with 'q'.
-static int32_t ParseChoice(const char *line)
-{
-    int32_t choice = 0;
-    ParseLeadingInt(line, &choice);
-    if (line[0] == 'q') choice = QUIT_CHOICE;
-    return choice;
-}
-
 static void RunMenuLoop()
 {
     for (;;) {
         PrintMenu();
         char line[CONSOLE_LINE_SIZE];
-        if (!ReadConsoleLine(line, sizeof line)) return;
-        const MenuEntry *entry = FindMenuEntry(ParseChoice(line));
+        int32_t choice = 0;
+        if (!ReadConsoleLine(line, sizeof line, &choice)) return;
+        // Any line that begins with 'q' quits, whatever follows it.
+        if (line[0] == 'q') choice = QUIT_CHOICE;
+        const MenuEntry *entry = FindMenuEntry(choice);
         if (entry == nullptr) {
             Say("Please enter a valid option\r\n");
             continue;

@@ -125,11 +125,12 @@ std::vector<Transcript> StartAndMenuCases()
                      Dialogue({INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION,
                                INVALID_OPTION, INVALID_OPTION, INVALID_OPTION, INVALID_OPTION}),
                      "", 0, Session("")});
-    cases.push_back({"a long menu line is read as 19 characters and the rest as the next line", Board::Fake,
-                     "", "0000000000000000008q\n", Dialogue({INVALID_OPTION}), "", 0, Session("")});
-    cases.push_back({"the rest of a long menu line answers the action's prompt", Board::Fake, "",
-                     "5                  7\nq\n", Dialogue({BYTE_PROMPT + ByteSent(7) + BYTE_PROMPT}), "", 0,
-                     Session(Write(7))});
+    // A line is one answer, however long: nothing of it is read as the next line.
+    cases.push_back({"a long menu line is one choice, its number read to the last digit", Board::Fake,
+                     "port=0x5", "00000000000000000003\nq\n",
+                     Dialogue({"Byte value received from GPIO = 0x5\r\n"}), "", 0, Session(Read())});
+    cases.push_back({"the rest of a long menu line never answers the action's prompt", Board::Fake, "",
+                     "5                  200\nq\nq\n", Dialogue({BYTE_PROMPT}), "", 0, Session("")});
     cases.push_back({"a \\r\\n line end is one line end", Board::Fake, "", "1\r\n1\r\nq\r\n",
                      Dialogue({BYTE_CONFIG_PROMPT}), "", 0, Session(Direction(0xFF))});
     cases.push_back({"end of input at the menu ends as quit does", Board::Fake, "", "", Dialogue({}), "", 0,
@@ -234,6 +235,10 @@ std::vector<Transcript> ReadWriteCases()
                    BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) +
                    BYTE_PROMPT}),
          "", 0, Session(Write(0) + Write(0x2C) + Write(0xFF) + Write(0xFF) + Write(0xFF) + Write(0xFF))},
+        {"choice 5 reads a long answer to its end and writes it once", Board::Fake, "",
+         "5\n00000000000000000255\n99999999999999999999\nq\nq\n",
+         Dialogue({BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}), "", 0,
+         Session(Write(0xFF) + Write(0xFF))},
         {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "",
          0, Session("")},
         {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
