@@ -1,9 +1,10 @@
-// Standard input on Linux, read through the program's own buffer. The key-press test can move a
-// terminal's waiting keys into that buffer, so nothing is left in the kernel when canonical mode
-// returns: a pending key there would be sealed into a line of its own (a lone NUL read back as
-// the end of input).
+// Standard input on Linux, read through the program's own buffer. The key-press test can move the
+// keys of a terminal's unfinished line into that buffer, so nothing is left in the kernel when
+// canonical mode returns: a pending key there would be sealed into a line of its own. When a line
+// read begins with such keys, they go back to the terminal, to be shown and edited at the prompt.
 #include "platform/console_input.h"
 #include "platform/linux/held_input.h"
+#include "platform/linux/returned_keys.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,7 @@ static size_t g_end = 0;    // one past the last byte held
 static int g_state = READING;
 static int g_errorNumber = 0;
 static unsigned long g_readCount = 0;
+static bool g_heldKeysFromTerminal = false;  // what is held was typed, not yet shown at a prompt
 
 bool ConsoleInputHeld() { return g_start < g_end; }
 
@@ -66,7 +68,16 @@ bool HoldWaitingInput()
         else
             break;  // nothing more now; an error shows again at the next blocking read
     }
-    return ConsoleInputHeld();
+    g_heldKeysFromTerminal = ConsoleInputHeld();
+    return g_heldKeysFromTerminal;
+}
+
+// The terminal takes back what it can, in order; what it refuses stays held, shown at the prompt.
+static void ReturnHeldKeys()
+{
+    g_heldKeysFromTerminal = false;
+    g_start += ReturnKeysToTerminal(g_held + g_start, g_end - g_start);
+    if (ConsoleInputHeld()) ShowKeysAtPrompt(g_held + g_start, g_end - g_start);
 }
 
 static int TakeByte()
@@ -78,6 +89,7 @@ static int TakeByte()
 int ConsoleReadByte()
 {
     ++g_readCount;
+    if (g_heldKeysFromTerminal) ReturnHeldKeys();
     int c = TakeByte();
     // "\r\n" is one line end, as the Windows build's text-mode input makes it.
     if (c != '\r') return c;
@@ -96,4 +108,5 @@ void ConsoleInputReset()
     g_start = g_end = 0;
     g_state = READING;
     g_errorNumber = 0;
+    g_heldKeysFromTerminal = false;
 }

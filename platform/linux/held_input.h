@@ -1,5 +1,5 @@
-// What the key-press test shares with the console input on Linux: bytes taken from the terminal
-// ahead of the dialogue's reads, held as the start of what it reads next.
+// What the key-press test shares with the console input on Linux: keys of an unfinished line
+// taken from the terminal ahead of the dialogue's reads, held as the start of what it reads next.
 #pragma once
 
 // True while the program holds input that the dialogue has not read yet.

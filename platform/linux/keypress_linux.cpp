@@ -1,18 +1,21 @@
-// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? Keys
-// found are taken into the program's held input, where the next line read begins with them.
+// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? What the
+// terminal can still edit stays there: only the keys of an unfinished line are taken, into the
+// program's held input, where the next line read begins with them.
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 // Asking the terminal costs several system calls (about 15 microseconds), far more than the board
-// calls of a loopback cycle: within this interval an answer of "no key" stands, unless the
-// dialogue has read the console since. A typed key is seen at most this much later.
+// calls of a loopback cycle: an answer of "no key" stands until the coarse clock (a few
+// milliseconds a step, a few nanoseconds a read) has moved on, unless the dialogue has read the
+// console since. A typed key is seen at most a few milliseconds later.
 static constexpr int64_t CHECK_INTERVAL_NS = 1000000;
 static constexpr int64_t NS_PER_SECOND = 1000000000;
 
@@ -22,17 +25,28 @@ static bool g_noKeyStands = false;
 static int64_t g_noKeyAtNs = 0;
 static unsigned long g_noKeyAtRead = 0;
 
-// A background job must not touch the settings of its controlling terminal: that would stop it,
-// or take keys typed for the foreground. A terminal that is not the controlling one (ENOTTY) is
-// nobody else's to share.
-static bool MayChangeSettings(int fd)
+// A background job must not touch the settings of its controlling terminal, nor count the keys
+// typed for the foreground. A terminal that is not the controlling one (ENOTTY) is nobody else's
+// to share.
+static bool OwnsTerminal(int fd)
 {
     pid_t foreground = tcgetpgrp(fd);
     if (foreground == -1) return errno == ENOTTY;
     return foreground == getpgrp();
 }
 
-static bool AskTerminal(int fd)
+// In canonical mode the terminal reports input only once a whole line or an end-of-input mark
+// (Ctrl-D) is waiting. Asking so changes nothing.
+static bool LineOrEndWaiting(int fd)
+{
+    pollfd request = {fd, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
+// the marks of what waits (line ends, Ctrl-D), so it is made only when nothing but an unfinished
+// line can be waiting, and all of that is taken.
+static bool TakeUnfinishedLine(int fd)
 {
     // A signal while canonical mode is off would leave the terminal without line editing: every
     // signal that can be held waits until the settings are back, then acts as usual.
@@ -43,9 +57,8 @@ static bool AskTerminal(int fd)
 
     bool waiting = false;
     termios saved;
-    if (MayChangeSettings(fd) && tcgetattr(fd, &saved) == 0) {
-        // Only without canonical mode can a line that is not yet ended be read. TCSANOW keeps the
-        // typed keys; a flushing change would throw them away.
+    if (tcgetattr(fd, &saved) == 0) {
+        // TCSANOW keeps the typed keys; a flushing change would throw them away.
         termios immediate = saved;
         immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         immediate.c_cc[VMIN] = 0;
@@ -59,10 +72,18 @@ static bool AskTerminal(int fd)
     return waiting;
 }
 
-static int64_t MonotonicNs()
+static bool AskTerminal(int fd)
+{
+    if (!OwnsTerminal(fd)) return false;
+    if (LineOrEndWaiting(fd)) return true;
+    return TakeUnfinishedLine(fd);
+}
+
+// The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.
+static int64_t CoarseNs()
 {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 
@@ -74,11 +95,10 @@ bool ConsoleKeyPressWaiting()
     if (g_input == INPUT_REDIRECTED) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
-    if (g_noKeyStands && reads == g_noKeyAtRead && MonotonicNs() - g_noKeyAtNs < CHECK_INTERVAL_NS)
-        return false;
+    if (g_noKeyStands && reads == g_noKeyAtRead && CoarseNs() - g_noKeyAtNs < CHECK_INTERVAL_NS) return false;
     const bool waiting = AskTerminal(fd);
     g_noKeyStands = !waiting;
-    g_noKeyAtNs = MonotonicNs();
+    g_noKeyAtNs = CoarseNs();
     g_noKeyAtRead = reads;
     return waiting;
 }

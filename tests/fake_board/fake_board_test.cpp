@@ -32,6 +32,23 @@ TEST(FakeBoard, ScriptSetsHandleAndPortValue)
     EXPECT_EQ(value, 0xA5u);
 }
 
+TEST(FakeBoard, WiredReadsTheLastWriteOnBothHalvesAndFlipsTheChosenRead)
+{
+    ASSERT_EQ(FakeCgosSetScript("wired=1 flip_read=3 fail=IOWrite@3"), 0);
+    uint32_t values[4] = {};
+    CgosIOWrite(1, 0, 0x05);
+    CgosIORead(1, 0, &values[0]);
+    CgosIOWrite(1, 0, 0x30);
+    CgosIORead(1, 0, &values[1]);
+    CgosIORead(1, 0, &values[2]);
+    CgosIOWrite(1, 0, 0x07);  // fails: the port keeps 0x30
+    CgosIORead(1, 0, &values[3]);
+    EXPECT_EQ(values[0], 0x55u);
+    EXPECT_EQ(values[1], 0x33u);
+    EXPECT_EQ(values[2], 0x22u);
+    EXPECT_EQ(values[3], 0x33u);
+}
+
 TEST(FakeBoard, FailureRulesPickTheKthCallOfAKind)
 {
     const struct {
@@ -64,6 +81,6 @@ TEST(FakeBoard, FailedReadLeavesTheValueAndIsRecordedWithResultZero)
 TEST(FakeBoard, RejectsScriptsItDoesNotUnderstand)
 {
     for (const char *script : {"fail=Nothing", "port=x", "handle", "fail=IORead@0", "fail=IORead@2+x",
-                               "colour=1", "port=0x100000000"})
+                               "colour=1", "port=0x100000000", "wired=2"})
         EXPECT_NE(FakeCgosSetScript(script), 0) << script;
 }

@@ -29,6 +29,14 @@ static bool g_loaded = false;  // the environment's script has been read
 static uint32_t g_handle = 1;
 static uint32_t g_port = 0;
 static unsigned g_readDelayMs = 0;
+static bool g_wired = false;
+static uint32_t g_lastWrite = 0;
+static uint32_t g_flippedRead = 0;  // 0: none
+
+static constexpr uint32_t LOW_HALF = 0x0F;
+static constexpr uint32_t HIGH_HALF = 0xF0;
+static constexpr unsigned HALF_WIDTH = 4;
+static constexpr uint32_t ONE_PIN_OF_EACH_HALF = 0x11;
 static FailureRule g_rules[MAX_FAILURE_RULES];
 static size_t g_ruleCount = 0;
 static uint32_t g_callsOfKind[FAKE_KIND_COUNT];
@@ -84,6 +92,10 @@ static bool ParseWord(char *word)
         g_port = number;
     else if (strcmp(key, "read_delay_ms") == 0)
         g_readDelayMs = number;
+    else if (strcmp(key, "wired") == 0 && number <= 1)
+        g_wired = number == 1;
+    else if (strcmp(key, "flip_read") == 0)
+        g_flippedRead = number;
     else
         return false;
     return true;
@@ -95,6 +107,9 @@ extern "C" void FakeCgosReset(void)
     g_handle = 1;
     g_port = 0;
     g_readDelayMs = 0;
+    g_wired = false;
+    g_lastWrite = 0;
+    g_flippedRead = 0;
     g_ruleCount = 0;
     g_callCount = 0;
     memset(g_callsOfKind, 0, sizeof g_callsOfKind);
@@ -234,13 +249,22 @@ uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
     return result;
 }
 
+// The port as the nth read sees it: the scripted value, or the last write with pins 0-3 wired to
+// pins 4-7; the read that the script flips sees pins 0 and 4 inverted.
+static uint32_t PortAsRead(uint32_t nth)
+{
+    uint32_t port = g_port;
+    if (g_wired) port = g_lastWrite | (g_lastWrite & LOW_HALF) << HALF_WIDTH | (g_lastWrite & HIGH_HALF) >> HALF_WIDTH;
+    return nth == g_flippedRead ? port ^ ONE_PIN_OF_EACH_HALF : port;
+}
+
 uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
 {
     uint32_t result;
     LoadFromEnvironment();
     if (g_readDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_readDelayMs));
     if (Call(FAKE_IO_READ, handle, unit, value != nullptr, 0, 1, &result) && value != nullptr)
-        *value = g_port;
+        *value = PortAsRead(g_callsOfKind[FAKE_IO_READ]);
     return result;
 }
 
@@ -249,7 +273,7 @@ uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
 uint32_t CgosIOWrite(uint32_t handle, uint32_t unit, uint32_t value)
 {
     uint32_t result;
-    Call(FAKE_IO_WRITE, handle, unit, value, 0, 1, &result);
+    if (Call(FAKE_IO_WRITE, handle, unit, value, 0, 1, &result)) g_lastWrite = value;
     return result;
 }
 #endif

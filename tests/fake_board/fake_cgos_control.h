@@ -30,6 +30,8 @@ struct FakeCgosCall {
 //   fail=KIND         every call of KIND fails
 //   fail=KIND@K       the K-th call of KIND fails (counting from 1); KIND@K+ fails it and all later
 //   read_delay_ms=N   each read takes N milliseconds
+//   wired=1           a read stores the last value written, pins 0-3 wired to pins 4-7
+//   flip_read=K       the K-th read stores its value with pins 0 and 4 inverted
 // KIND is the call's name without the Cgos prefix, for example IORead or BoardOpen.
 // Processes take the script from the environment variable FAKE_CGOS and append each call as one
 // line to the file FAKE_CGOS_LOG names. Returns 0 when the script is understood.

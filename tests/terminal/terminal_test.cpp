@@ -55,8 +55,14 @@ int CountAfter(const std::string &screen, size_t from)
     return summary == std::string::npos ? -1 : atoi(screen.c_str() + summary + SUMMARY.size());
 }
 
+// The real program, whose held keys go back into the terminal's line (TIOCSTI), and the one built
+// for a kernel that refuses that, which shows them at the prompt itself.
+const std::string PUSHES_KEYS_BACK = "velmor-gpio-demo";
+const std::string SHOWS_KEYS_ITSELF = "velmor-gpio-demo-no-tiocsti";
+
 struct EndingKey {
     const char *name;
+    std::string program;
     std::string key;
     std::string echo;      // how the terminal echoes it
     std::string nextLine;  // what the menu line that begins with it prints once Enter ends it
@@ -66,19 +72,30 @@ void PrintTo(const EndingKey &k, std::ostream *os) { *os << k.name; }
 
 class KeyEndingARun : public testing::TestWithParam<EndingKey> {};
 
+// Ends a slowed run with keys typed without Enter; returns where the menu after the run ends.
+size_t EndRunWithKeys(Terminal &terminal, const std::string &keys)
+{
+    StartLoopbackRun(terminal);
+    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    terminal.Type(keys);
+    EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
+    const size_t summary = terminal.screen.find(SUMMARY);
+    const std::string menu = OnScreen(text::MENU);
+    EXPECT_TRUE(terminal.WaitFor(menu, summary));
+    return terminal.screen.find(menu, summary) + menu.size();
+}
+
 // A key without Enter ends the run and the test, and begins the menu's next line as typed, whatever
-// byte it is: a NUL must not read back as the end of input.
+// byte it is: a NUL must not read back as the end of input. The key shows again at the prompt,
+// where the line that will be read is typed.
 TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
 {
     LINUX_ONLY();
     const EndingKey &k = GetParam();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("read_delay_ms=10"));
+    terminal.Start(OnFakeBoard("read_delay_ms=10", k.program));
     const termios before = terminal.Settings();
-    StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
-    terminal.Type(k.key);
-    ASSERT_TRUE(terminal.WaitFor("Loopback Test"));
+    const size_t menuAfterRun = EndRunWithKeys(terminal, k.key);
     const std::string layoutAnswered = LAYOUT_ASKED + "0\r\n";
     const size_t runStart = terminal.screen.find(layoutAnswered) + layoutAnswered.size();
     const size_t summary = terminal.screen.find(SUMMARY);
@@ -89,13 +106,11 @@ TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
     EXPECT_GT(count, 0);
     EXPECT_LT(count, 16);
 
-    const std::string menu = OnScreen(text::MENU);
-    ASSERT_TRUE(terminal.WaitFor(menu, summary));
-    const size_t menuAfterRun = terminal.screen.find(menu, summary) + menu.size();
+    ASSERT_TRUE(terminal.WaitFor(k.echo, menuAfterRun));
     EXPECT_EQ(terminal.screen.find(LAYOUT_ASKED, summary), std::string::npos);
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
     terminal.Type("\n");
-    const std::string expected = "\r\n" + OnScreen(k.nextLine) + menu;
+    const std::string expected = k.echo + "\r\n" + OnScreen(k.nextLine) + OnScreen(text::MENU);
     ASSERT_TRUE(terminal.WaitFor(expected, menuAfterRun)) << terminal.screen.substr(menuAfterRun);
     EXPECT_EQ(terminal.screen.substr(menuAfterRun, expected.size()), expected);
 
@@ -105,11 +120,136 @@ TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyEndingARun,
-                         testing::Values(EndingKey{"Digit", "3", "3",
-                                                   "Byte value received from GPIO = 0x0\r\n"},
-                                         EndingKey{"Nul", std::string(1, '\0'), "^@", text::INVALID_OPTION}),
-                         [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
+const std::string READ_ZERO = "Byte value received from GPIO = 0x0\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEndingARun,
+    testing::Values(EndingKey{"DigitPushedBack", PUSHES_KEYS_BACK, "3", "3", READ_ZERO},
+                    EndingKey{"NulPushedBack", PUSHES_KEYS_BACK, std::string(1, '\0'), "^@", text::INVALID_OPTION},
+                    EndingKey{"DigitShown", SHOWS_KEYS_ITSELF, "3", "3", READ_ZERO},
+                    EndingKey{"NulShown", SHOWS_KEYS_ITSELF, std::string(1, '\0'), "^@", text::INVALID_OPTION}),
+    [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
+
+struct EditAfterRun {
+    const char *name;
+    std::string program;
+    std::string typed;     // at the prompt, after the key that ended the run
+    std::string expected;  // on screen from the prompt on
+};
+
+void PrintTo(const EditAfterRun &e, std::ostream *os) { *os << e.name; }
+
+class KeyAtThePrompt : public testing::TestWithParam<EditAfterRun> {};
+
+// Pushed back into the terminal's line, the key that ended a run can be erased with Backspace; shown
+// by the program, it stays part of the line, as the screen shows.
+TEST_P(KeyAtThePrompt, IsEditedAsTheTerminalAllows)
+{
+    LINUX_ONLY();
+    const EditAfterRun &e = GetParam();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=10", e.program));
+    const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
+    ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun));
+    terminal.Type(e.typed);
+    ASSERT_TRUE(terminal.WaitFor(e.expected, menuAfterRun)) << terminal.screen.substr(menuAfterRun);
+    EXPECT_EQ(terminal.screen.substr(menuAfterRun, e.expected.size()), e.expected);
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, KeyAtThePrompt,
+    testing::Values(EditAfterRun{"PushedBack", PUSHES_KEYS_BACK, "\x7f" "3\n", "x\b \b3\r\n" + OnScreen(READ_ZERO)},
+                    EditAfterRun{"Shown", SHOWS_KEYS_ITSELF, "3\n", "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
+    [](const testing::TestParamInfo<EditAfterRun> &info) { return info.param.name; });
+
+// Ctrl-D is the end of the input wherever it is typed: it ends the run, then the program ends as
+// quit does.
+void ExpectCtrlDEndsRunAndProgram(Terminal &terminal, bool countsNone)
+{
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY));
+    const int count = CountAfter(terminal.screen, 0);
+    if (countsNone) {
+        EXPECT_EQ(count, 0);
+    } else {
+        EXPECT_GT(count, 0);
+        EXPECT_LT(count, 16);
+    }
+    EXPECT_EQ(terminal.Wait(), 0);
+    const size_t summary = terminal.screen.find(SUMMARY);
+    const std::string ending = OnScreen(text::MENU + text::COMPLETED);
+    EXPECT_EQ(terminal.screen.find(ending, summary), terminal.screen.size() - ending.size())
+        << terminal.screen.substr(summary);
+}
+
+TEST(CtrlD, TypedAheadOfARunEndsItAndTheProgram)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\n");
+    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("1\n");
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\n\x04");
+    ExpectCtrlDEndsRunAndProgram(terminal, true);
+}
+
+TEST(CtrlD, TypedDuringARunEndsItAndTheProgram)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=10"));
+    StartLoopbackRun(terminal);
+    std::this_thread::sleep_for(50ms);
+    terminal.Type("\x04");
+    ExpectCtrlDEndsRunAndProgram(terminal, false);
+}
+
+// Whole lines typed ahead stay lines: the first ends the run and reaches the menu unchanged, and an
+// unfinished line after them stays in the terminal, where Backspace still erases it, whether or not
+// the kernel lets the program push keys back.
+TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEditable)
+{
+    LINUX_ONLY();
+    for (const std::string &program : {PUSHES_KEYS_BACK, SHOWS_KEYS_ITSELF}) {
+        Terminal terminal;
+        terminal.Start(OnFakeBoard("", program));
+        ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+        terminal.Type("7\n1\n0\n3\nx");
+        ASSERT_TRUE(terminal.WaitFor(OnScreen(READ_ZERO))) << program;
+        EXPECT_EQ(CountAfter(terminal.screen, 0), 0) << program;
+        terminal.Type("\x7fq\n");
+        EXPECT_EQ(terminal.Wait(), 0) << program;
+        EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION), std::string::npos) << program << terminal.screen;
+        EXPECT_NE(terminal.screen.find(OnScreen(text::COMPLETED)), std::string::npos) << program;
+    }
+}
+
+// More input than the program's buffer holds, line by line: the buffer starts over when emptied.
+TEST(KeyPressOnATerminal, ASessionLongerThanTheInputBufferGoesOn)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\n");
+    const std::string line = "1" + std::string(198, ' ') + "\n";
+    const std::string sent = "The Byte value  1 is sent";
+    size_t from = 0;
+    for (int batch = 0; batch < 12; ++batch) {  // 12 KiB in all
+        terminal.Type(line + line + line + line + line);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(terminal.WaitFor(sent, from)) << "batch " << batch;
+            from = terminal.screen.find(sent, from) + sent.size();
+        }
+    }
+    terminal.Type("q\nq\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_NE(terminal.screen.find(OnScreen(text::COMPLETED)), std::string::npos);
+}
 
 // Lines typed ahead end one run; the next run, with nothing waiting, writes all sixteen values.
 TEST(KeyPressOnATerminal, KeysReadByTheDialogueNoLongerCountAsWaiting)
@@ -152,19 +292,27 @@ TEST(KeyPressOnATerminal, AKeyCountsOnATerminalThatIsNotTheControllingOne)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
+class SignalInsideTheCheck : public testing::TestWithParam<int> {};
+
 // A signal that arrives while canonical mode is off acts only once the settings are back: the demo
-// built for this raises SIGINT the moment the key-press test turns canonical mode off.
-TEST(KeyPressOnATerminal, ASignalInsideTheCheckLeavesTheSettingsAsTheyWere)
+// built for this raises it the moment the key-press test turns canonical mode off. Every signal
+// waits, not only Ctrl-C's.
+TEST_P(SignalInsideTheCheck, LeavesTheSettingsAsTheyWere)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("", "velmor-gpio-demo-signal-window"));
+    TerminalStart start = OnFakeBoard("", "velmor-gpio-demo-signal-window");
+    start.environment.push_back("VELMOR_TEST_WINDOW_SIGNAL=" + std::to_string(GetParam()));
+    terminal.Start(start);
     const termios before = terminal.Settings();
     StartLoopbackRun(terminal);
     int status = terminal.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalInsideTheCheck, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int> &info) { return std::string(strsignal(info.param)); });
 
 // A run moved to the background (Ctrl-Z, then bg) finishes without touching the terminal: it does
 // not stop for changing the settings, and a line being typed for the foreground stays unfinished.

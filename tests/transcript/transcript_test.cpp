@@ -70,10 +70,11 @@ constexpr bool INPUTS_LOW = false;
 
 unsigned LoopbackOutput(int layout, int count) { return layout == 0 ? count : (count << 4) & 0xFF; }
 
-std::string LoopbackLines(int layout, bool wired, int cycles)
+// The per-value lines of the cycles from first up to cycles.
+std::string LoopbackLines(int layout, bool wired, int cycles, int first = 0)
 {
     std::string lines;
-    for (int k = 0; k < cycles; ++k) {
+    for (int k = first; k < cycles; ++k) {
         unsigned out = LoopbackOutput(layout, k);
         unsigned in = wired ? out : 0;
         lines += std::string(out == in ? "PASSED" : "FAILED") + ": Output: " + Hex(out) +
@@ -209,6 +210,28 @@ std::vector<Transcript> DirectionCases()
     };
 }
 
+// Choice 5 writing 1 through lines of 200 characters, 12 KiB in all: more than the program's input
+// buffer holds at once.
+constexpr int LONG_SESSION_LINES = 60;
+std::string LongByteSession()
+{
+    std::string input = "5\n";
+    for (int i = 0; i < LONG_SESSION_LINES; ++i) input += "1" + std::string(198, ' ') + "\n";
+    return input + "q\nq\n";
+}
+std::string LongByteSessionOutput()
+{
+    std::string out = BYTE_PROMPT;
+    for (int i = 0; i < LONG_SESSION_LINES; ++i) out += ByteSent(1) + BYTE_PROMPT;
+    return out;
+}
+std::string LongByteSessionCalls()
+{
+    std::string calls;
+    for (int i = 0; i < LONG_SESSION_LINES; ++i) calls += Write(1);
+    return calls;
+}
+
 std::vector<Transcript> ReadWriteCases()
 {
     const std::string readReport = Report("Velmor1185VIRGPIOInputBit", READ_FAILED, SOFTWARE);
@@ -239,6 +262,8 @@ std::vector<Transcript> ReadWriteCases()
          "5\n00000000000000000255\n99999999999999999999\nq\nq\n",
          Dialogue({BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}), "", 0,
          Session(Write(0xFF) + Write(0xFF))},
+        {"a session longer than the input buffer goes on to its end", Board::Fake, "", LongByteSession(),
+         Dialogue({LongByteSessionOutput()}), "", 0, Session(LongByteSessionCalls())},
         {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "",
          0, Session("")},
         {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
@@ -293,6 +318,11 @@ std::vector<Transcript> LoopbackCases()
         {"loopback on inputs that read 0, with its board calls", Board::Fake, "", "7\n0\n0\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
                    LAYOUT_PROMPT}),
+         "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
+        {"a run with a single mismatch fails", Board::Fake, "wired=1 flip_read=6", "7\n0\n0\n-1\nq\n",
+         Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 5) +
+                   "FAILED: Output: 0x5  Input: 0x4 \n" +
+                   LoopbackLines(0, WIRED, 16, 6) + Summary(16, 1) + LAYOUT_PROMPT}),
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
         {"loopback keeps only the low 8 bits of the port read", Board::Fake, "port=0xF00", "7\n0\n0\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
