@@ -1,10 +1,19 @@
 // The layer's cost per port operation and per loopback run, against direct board-library calls.
-// Run it with standard input a pipe, and on a terminal for the key-press test's real cost.
+// The program chooses its own standard input for each figure: a pipe with nothing written, and a
+// pseudo-terminal of its own, controlled by a session of its own, with nothing typed. A figure
+// refuses to stand when its input is not what it says.
 #include "board/cgos.h"
 #include "gpio/velmor_gpio.h"
 #include "platform/keypress.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,28 +100,99 @@ void LoopbackRunDirect(benchmark::State &state)
 }
 BENCHMARK(LoopbackRunDirect);
 
-// ...and through the layer with the key-press test of each cycle.
-void LoopbackRunLayer(benchmark::State &state)
+// Standard input as users meet it in a loopback run with nothing typed: a terminal in the
+// foreground (so the key-press test does ask it) with nothing waiting.
+bool QuietForegroundTerminal()
 {
+    int waiting = -1;
+    return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+           ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// ...and through the layer with the key-press test of each cycle. An answer of "key waiting" would
+// make every later check skip the terminal: such a figure is refused.
+void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
+{
+    if (isatty(STDIN_FILENO) != onTerminal || (onTerminal && !QuietForegroundTerminal())) {
+        state.SkipWithError("standard input is not what this figure is of");
+        return;
+    }
     OpenBoard board;
     uint32_t value = 0;
+    uint64_t keysSeen = 0;
     for (auto _ : state) {
         for (uint32_t k = 0; k < LOOPBACK_CYCLES; ++k) {
             Velmor1185VIRGPIOOutputByte(k);
             Velmor1185VIRGPIOInputByte(&value);
-            benchmark::DoNotOptimize(ConsoleKeyPressWaiting());
+            keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
         }
         benchmark::DoNotOptimize(value);
     }
+    if (keysSeen != 0) state.SkipWithError("a key was waiting: not a run with nothing typed");
 }
-BENCHMARK(LoopbackRunLayer);
 
-void KeyPressTest(benchmark::State &state)
+void KeyPressTest(benchmark::State &state, bool onTerminal)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(ConsoleKeyPressWaiting());
+    if (isatty(STDIN_FILENO) != onTerminal || (onTerminal && !QuietForegroundTerminal())) {
+        state.SkipWithError("standard input is not what this figure is of");
+        return;
+    }
+    uint64_t keysSeen = 0;
+    for (auto _ : state) keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+    if (keysSeen != 0) state.SkipWithError("a key was waiting: not a check with nothing typed");
 }
-BENCHMARK(KeyPressTest);
+
+void RegisterKeyPressFigures(bool onTerminal)
+{
+    const char *where = onTerminal ? "terminal" : "pipe";
+    benchmark::RegisterBenchmark((std::string("LoopbackRunLayer/") + where).c_str(), LoopbackRunLayer, onTerminal);
+    benchmark::RegisterBenchmark((std::string("KeyPressTest/") + where).c_str(), KeyPressTest, onTerminal);
+}
+
+// Standard input on a pseudo-terminal that this process's own new session controls; the master
+// stays open, and nothing is ever typed on it.
+bool OnOwnTerminal()
+{
+    int master = -1;
+    int slave = -1;
+    if (setsid() < 0 || openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    return ioctl(slave, TIOCSCTTY, 0) == 0 && dup2(slave, STDIN_FILENO) == STDIN_FILENO;
+}
+
+// Standard input on a pipe whose writing end stays open with nothing written.
+bool OnQuietPipe()
+{
+    int ends[2];
+    return pipe(ends) == 0 && dup2(ends[0], STDIN_FILENO) == STDIN_FILENO;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The terminal figures run first, in a child with its own session and terminal, with a baseline of
+// their own; then the rest, on a pipe. The two never run at once.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!OnOwnTerminal()) {
+            perror("layer_bench: a terminal of its own");
+            _exit(1);
+        }
+        RegisterKeyPressFigures(true);
+        benchmark::RunSpecifiedBenchmarks("LoopbackRunDirect|/terminal");
+        benchmark::Shutdown();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
+    if (!OnQuietPipe()) {
+        perror("layer_bench: a pipe for standard input");
+        return 1;
+    }
+    RegisterKeyPressFigures(false);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,17 +13,20 @@
 #include <unistd.h>
 
 // Asking the terminal costs several system calls (about 15 microseconds), far more than the board
-// calls of a loopback cycle: an answer of "no key" stands until the coarse clock (a few
-// milliseconds a step, a few nanoseconds a read) has moved on, unless the dialogue has read the
-// console since. A typed key is seen at most a few milliseconds later.
+// calls of a loopback cycle: an answer of "no key" stands until the coarse clock (a step of a few
+// milliseconds) has moved on, unless the dialogue has read the console since. Even the coarse clock
+// costs more than a simulated board's calls, so it is read at every fourth check only. A typed key
+// is seen a few milliseconds (or three cycles) later at most.
 static constexpr int64_t CHECK_INTERVAL_NS = 1000000;
 static constexpr int64_t NS_PER_SECOND = 1000000000;
+static constexpr unsigned CHECKS_PER_CLOCK_READ = 4;
 
 enum InputKind { INPUT_UNKNOWN, INPUT_TERMINAL, INPUT_REDIRECTED };
 static InputKind g_input = INPUT_UNKNOWN;  // what standard input is does not change during a run
 static bool g_noKeyStands = false;
 static int64_t g_noKeyAtNs = 0;
 static unsigned long g_noKeyAtRead = 0;
+static unsigned g_checksSinceClockRead = 0;
 
 // A background job must not touch the settings of its controlling terminal, nor count the keys
 // typed for the foreground. A terminal that is not the controlling one (ENOTTY) is nobody else's
@@ -87,18 +90,28 @@ static int64_t CoarseNs()
     return static_cast<int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 
+// The common answer, cheaply: the last "no key" still stands.
+static bool NoKeyStillStands()
+{
+    if (!g_noKeyStands || ConsoleInputReadCount() != g_noKeyAtRead) return false;
+    if (++g_checksSinceClockRead < CHECKS_PER_CLOCK_READ) return true;
+    g_checksSinceClockRead = 0;
+    return CoarseNs() - g_noKeyAtNs < CHECK_INTERVAL_NS;
+}
+
 bool ConsoleKeyPressWaiting()
 {
+    if (NoKeyStillStands()) return false;
     const int fd = STDIN_FILENO;
     // Redirected input never holds a key press, as on the Windows console.
     if (g_input == INPUT_UNKNOWN) g_input = isatty(fd) ? INPUT_TERMINAL : INPUT_REDIRECTED;
     if (g_input == INPUT_REDIRECTED) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
-    if (g_noKeyStands && reads == g_noKeyAtRead && CoarseNs() - g_noKeyAtNs < CHECK_INTERVAL_NS) return false;
     const bool waiting = AskTerminal(fd);
     g_noKeyStands = !waiting;
     g_noKeyAtNs = CoarseNs();
     g_noKeyAtRead = reads;
+    g_checksSinceClockRead = 0;
     return waiting;
 }
