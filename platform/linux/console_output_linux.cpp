@@ -1,46 +1,84 @@
-// The output path on Linux: a terminal whose locale uses UTF-8 gets the texts in UTF-8 through
-// iconv; everything else gets the Windows-1252 bytes as they are.
+// The output path on Linux: a terminal gets the texts in the character set of the locale that the
+// environment names, converted through iconv with transliteration (the dash shows as "-" in an
+// ASCII locale); everything else gets the Windows-1252 bytes as they are.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <initializer_list>
 #include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
-enum StreamForm { FORM_UNKNOWN, FORM_BYTES, FORM_UTF8 };
+enum StreamForm { FORM_UNKNOWN, FORM_BYTES, FORM_CONVERTED };
 
 static constexpr size_t STREAM_COUNT = 2;
 static constexpr size_t CONVERTED_SIZE = 1024;
+static constexpr size_t CHARSET_NAME_SIZE = 64;
+static const char ASCII_CHARSET[] = "ANSI_X3.4-1968";
+static const char TRANSLITERATED[] = "//TRANSLIT";
 
 static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
-static iconv_t g_toUtf8 = nullptr;
+static iconv_t g_converter = nullptr;
 static bool g_converterOpened = false;
 static bool g_converterUsable = false;
 
 static FILE *StreamFile(ConsoleStream stream) { return stream == CONSOLE_OUT ? stdout : stderr; }
 
-// The locale that LC_ALL, LC_CTYPE or LANG names, asked without changing the program's own.
-static bool EnvironmentLocaleUsesUtf8()
+// The locale name the environment gives for characters: LC_ALL, LC_CTYPE, then LANG.
+static const char *EnvironmentLocaleName()
 {
-    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (named == static_cast<locale_t>(nullptr)) return false;
-    bool utf8 = strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
-    freelocale(named);
-    return utf8;
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = getenv(variable);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return "";
 }
 
-// Opened once, at the first terminal that needs it, and kept for the whole run.
-static bool Utf8ConverterUsable()
+// The character set of the locale the environment names, asked without changing the program's
+// own locale. A locale that is named but not installed has the one its name gives
+// ("en_US.UTF-8"); a name without one is ASCII, as C and POSIX are.
+static void EnvironmentCharset(char *charset, size_t size)
+{
+    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (named != static_cast<locale_t>(nullptr)) {
+        snprintf(charset, size, "%s", nl_langinfo_l(CODESET, named));
+        freelocale(named);
+        return;
+    }
+    const char *dot = strchr(EnvironmentLocaleName(), '.');
+    const int length = dot != nullptr ? static_cast<int>(strcspn(dot + 1, "@")) : 0;
+    snprintf(charset, size, "%.*s", length, dot != nullptr ? dot + 1 : "");
+}
+
+// iconv_open's documented failure value.
+static bool Opened(iconv_t converter)
+{
+    return converter != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+}
+
+static iconv_t OpenConverterTo(const char *charset)
+{
+    char target[CHARSET_NAME_SIZE + sizeof TRANSLITERATED];
+    snprintf(target, sizeof target, "%s%s", charset, TRANSLITERATED);
+    return iconv_open(target, "WINDOWS-1252");
+}
+
+// Opened once, at the first terminal that needs it, and kept for the whole run. A character set
+// that iconv does not know falls back to ASCII.
+static bool ConverterUsable()
 {
     if (!g_converterOpened) {
         g_converterOpened = true;
-        g_toUtf8 = iconv_open("UTF-8", "WINDOWS-1252");
-        // iconv_open's documented failure value.
-        g_converterUsable = g_toUtf8 != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+        char charset[CHARSET_NAME_SIZE] = "";
+        EnvironmentCharset(charset, sizeof charset);
+        g_converter = OpenConverterTo(charset[0] != '\0' ? charset : ASCII_CHARSET);
+        if (!Opened(g_converter)) g_converter = OpenConverterTo(ASCII_CHARSET);
+        g_converterUsable = Opened(g_converter);
     }
     return g_converterUsable;
 }
@@ -50,12 +88,11 @@ static StreamForm FormOf(ConsoleStream stream)
     StreamForm &form = g_form[stream];
     if (form != FORM_UNKNOWN) return form;
     form = FORM_BYTES;
-    if (isatty(fileno(StreamFile(stream))) && EnvironmentLocaleUsesUtf8() && Utf8ConverterUsable())
-        form = FORM_UTF8;
+    if (isatty(fileno(StreamFile(stream))) && ConverterUsable()) form = FORM_CONVERTED;
     return form;
 }
 
-static void WriteUtf8(FILE *file, const char *text, size_t length)
+static void WriteConverted(FILE *file, const char *text, size_t length)
 {
     char *in = const_cast<char *>(text);
     size_t inLeft = length;
@@ -63,7 +100,7 @@ static void WriteUtf8(FILE *file, const char *text, size_t length)
         char converted[CONVERTED_SIZE];
         char *out = converted;
         size_t outLeft = sizeof converted;
-        size_t done = iconv(g_toUtf8, &in, &inLeft, &out, &outLeft);
+        size_t done = iconv(g_converter, &in, &inLeft, &out, &outLeft);
         fwrite(converted, 1, sizeof converted - outLeft, file);
         if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
         // One of the five bytes Windows-1252 leaves undefined, or a converter that gave up: the
@@ -78,8 +115,8 @@ static void WriteUtf8(FILE *file, const char *text, size_t length)
 void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
 {
     FILE *file = StreamFile(stream);
-    if (FormOf(stream) == FORM_UTF8)
-        WriteUtf8(file, text, length);
+    if (FormOf(stream) == FORM_CONVERTED)
+        WriteConverted(file, text, length);
     else
         fwrite(text, 1, length, file);
     if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it

@@ -363,7 +363,7 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
 
 struct DashOnScreen {
     const char *name;
-    std::string locale;
+    std::vector<std::string> locale;  // the settings that name the locale
     bool errorOnTerminal;
     std::string dash;  // the bytes that stand for the dash where standard error goes
 };
@@ -372,15 +372,17 @@ void PrintTo(const DashOnScreen &d, std::ostream *os) { *os << d.name; }
 
 class RangeMessageDash : public testing::TestWithParam<DashOnScreen> {};
 
-// The range message's dash shows as an en dash on a UTF-8 terminal and stays the byte 0x96 in any
-// other locale and wherever standard error is not a terminal.
+// The range message's dash shows in the character set of the locale the environment names: an en
+// dash in UTF-8, "-" in ASCII, also where the locale is named but not installed. Wherever standard
+// error is not a terminal it stays the byte 0x96.
 TEST_P(RangeMessageDash, ShowsAsTheLocaleWants)
 {
     LINUX_ONLY();
     const DashOnScreen &d = GetParam();
     Terminal terminal;
     TerminalStart start = OnFakeBoard("");
-    start.environment.insert(start.environment.end(), {"LC_ALL=", "LC_CTYPE=", "LANG=" + d.locale});
+    start.environment.insert(start.environment.end(), {"LC_ALL=", "LC_CTYPE=", "LANG="});
+    start.environment.insert(start.environment.end(), d.locale.begin(), d.locale.end());
     const std::string errors = "/tmp/velmor-terminal-errors-" + std::to_string(getpid());
     if (!d.errorOnTerminal) start.errorFile = errors;
     terminal.Start(start);
@@ -395,11 +397,20 @@ TEST_P(RangeMessageDash, ShowsAsTheLocaleWants)
     EXPECT_NE(seen.find("Valid Range: 0" + d.dash + "7 INVALID PARAMETER"), std::string::npos) << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, RangeMessageDash,
-                         testing::Values(DashOnScreen{"Utf8Terminal", "C.UTF-8", true, "\xe2\x80\x93"},
-                                         DashOnScreen{"PlainCTerminal", "C", true, "\x96"},
-                                         DashOnScreen{"Utf8ButErrorsToAFile", "C.UTF-8", false, "\x96"}),
-                         [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
+const std::string EN_DASH_UTF8 = "\xe2\x80\x93";
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, RangeMessageDash,
+    testing::Values(DashOnScreen{"Utf8Terminal", {"LANG=C.UTF-8"}, true, EN_DASH_UTF8},
+                    DashOnScreen{"Utf8NotInstalled", {"LANG=en_US.UTF-8"}, true, EN_DASH_UTF8},
+                    DashOnScreen{"Utf8SpelledUtf8NotInstalled", {"LC_CTYPE=de_DE.utf8"}, true, EN_DASH_UTF8},
+                    DashOnScreen{"Latin1NotInstalled", {"LANG=de_DE.ISO-8859-1"}, true, "-"},
+                    DashOnScreen{"NoLocaleNamed", {}, true, "-"},
+                    DashOnScreen{"PlainCTerminal", {"LANG=C"}, true, "-"},
+                    DashOnScreen{"PosixOverUtf8", {"LANG=C.UTF-8", "LC_ALL=POSIX"}, true, "-"},
+                    DashOnScreen{"UnknownCharsetIsAscii", {"LANG=xx_XX.NOSUCHSET"}, true, "-"},
+                    DashOnScreen{"Utf8ButErrorsToAFile", {"LANG=C.UTF-8"}, false, "\x96"}),
+    [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
 
 // Wine gives the Windows build a real console on a terminal. Its screen is compared without escape
 // sequences and white space; Enter is typed as "\r", once Wine's console has put the terminal in
