@@ -11,7 +11,7 @@
 
 static constexpr int32_t QUIT_CHOICE = 'q';  // so the number 113 quits too
 static constexpr int EXIT_QUIT = 0;
-static constexpr int EXIT_FAILED = 1;  // start-up failed, or the console did
+static constexpr int EXIT_FAILED = 1;  // start-up failed, or the console did, or a report was lost
 
 struct MenuEntry {
     int32_t choice;
@@ -72,9 +72,9 @@ static void RunMenuLoop()
 static bool ReportedConsoleFailure()
 {
     const char *inputError = ConsoleReadErrorText();
-    if (inputError != nullptr) ReportConsoleFailure("standard input", inputError);
+    if (inputError != nullptr) ConsoleReportFailure("standard input", inputError);
     const char *outputError = ConsoleFlush() ? nullptr : ConsoleOutputErrorText();
-    if (outputError != nullptr) ReportConsoleFailure("standard output", outputError);
+    if (outputError != nullptr) ConsoleReportFailure("standard output", outputError);
     return inputError != nullptr || outputError != nullptr;
 }
 
@@ -96,5 +96,6 @@ int RunDemo()
     Velmor1185VIRGPIOClose();
     if (consoleFailed) return EXIT_FAILED;
     Say("\nVELMOR GPIO FUNCTION completed.\n");
-    return ReportedConsoleFailure() ? EXIT_FAILED : EXIT_QUIT;
+    // A failure report that could not be written is not passed off as a session without failures.
+    return ReportedConsoleFailure() || ConsoleReportLost() ? EXIT_FAILED : EXIT_QUIT;
 }

@@ -22,12 +22,6 @@ void ReportFailure(const char *operation)
     ConsoleFormat(CONSOLE_ERR, "%s error: %s %s\n", operation, message, g_errorInfo.kindName);
 }
 
-void ReportConsoleFailure(const char *streamName, const char *reason)
-{
-    ConsoleFlush();
-    ConsoleFormat(CONSOLE_ERR, "%s: %s\n", streamName, reason);
-}
-
 void Say(const char *text) { ConsoleWrite(CONSOLE_OUT, text, strlen(text)); }
 
 void SayPortsError() { Say("Error using standard DIO ports.\n"); }

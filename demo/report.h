@@ -14,9 +14,6 @@ extern const char REPORT_OUTPUT_BYTE[];
 // error, standard output flushed first so that both streams stay in order.
 void ReportFailure(const char *operation);
 
-// Prints "<stream name>: <reason>\n" on standard error, for a console stream that failed.
-void ReportConsoleFailure(const char *streamName, const char *reason);
-
 // Prints a demo text on standard output.
 void Say(const char *text);
 

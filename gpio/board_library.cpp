@@ -22,7 +22,7 @@ static bool Bind(const char *name, Call *slot, char *reason, size_t size)
 {
     LibraryCall found = LibraryFind(g_library, name);
     if (found == nullptr) {
-        snprintf(reason, size, "%s: %s not found", BOARD_LIBRARY_FILE, name);
+        snprintf(reason, size, "%s not found", name);
         return false;
     }
     *slot = reinterpret_cast<Call>(found);
@@ -39,12 +39,8 @@ static void ReleaseBoardLibrary()
 bool BindBoardLibrary(char *reason, size_t size)
 {
     if (g_library != nullptr) return true;
-    char why[BOARD_LIBRARY_REASON_SIZE];
-    g_library = LibraryOpen(why, sizeof why);
-    if (g_library == nullptr) {
-        snprintf(reason, size, "%s: %s", BOARD_LIBRARY_FILE, why);
-        return false;
-    }
+    g_library = LibraryOpen(reason, size);
+    if (g_library == nullptr) return false;
     CgosCalls &c = g_cgos;
     const bool bound = Bind("CgosLibInitialize", &c.CgosLibInitialize, reason, size) &&
                        Bind("CgosLibIsAvailable", &c.CgosLibIsAvailable, reason, size) &&

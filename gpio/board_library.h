@@ -20,10 +20,10 @@ struct CgosCalls {
 // While no library is bound every call fails, as a board would that answers nothing.
 extern CgosCalls g_cgos;
 
-// Room for a line that names the library and why it could not be bound.
+// Room for the reason why the library could not be bound.
 constexpr size_t BOARD_LIBRARY_REASON_SIZE = 256;
 
 // Loads the board library and binds all eight calls, once: the library then stays for the whole
 // run, so shutdown can uninitialise it as often as it is called. On failure nothing stays bound
-// and reason holds "<library>: <why>".
+// and reason holds why, a system text ("CgosIOWrite not found", or the system's reason).
 bool BindBoardLibrary(char *reason, size_t size);

@@ -3,6 +3,7 @@
 #include "gpio/gpio_connection.h"
 #include "gpio/velmor_gpio.h"
 #include "platform/console_output.h"
+#include "platform/library_loader.h"
 #include "platform/win_kernel.h"
 
 uint32_t g_boardHandle = 0;
@@ -26,7 +27,7 @@ GpioStatus Velmor1185VIRGPIOInit()
     }
     char reason[BOARD_LIBRARY_REASON_SIZE];
     if (!BindBoardLibrary(reason, sizeof reason)) {
-        ConsoleFormat(CONSOLE_OUT, "%s\n", reason);
+        ConsoleReportFailure(BOARD_LIBRARY_FILE, reason);
         return FailStartup(GPIO_SOFTWARE_FAILURE, "Could not load CGOS library");
     }
     if (g_cgos.CgosLibInitialize() == 0)

@@ -6,14 +6,22 @@
 
 enum ConsoleStream { CONSOLE_OUT, CONSOLE_ERR };
 
-// Writes a Windows-1252 text. Where the stream is a terminal it shows as characters (UTF-8 on a
-// Linux terminal whose locale uses UTF-8, wide characters on a Windows console); elsewhere its
-// bytes go out as they are.
+// Writes a Windows-1252 text. Where the stream is a terminal it shows as characters (in the
+// environment locale's character set on a Linux terminal, wide characters on a Windows console);
+// elsewhere its bytes go out as they are.
 void ConsoleWrite(ConsoleStream stream, const char *text, size_t length);
+
+// Writes a text the system gave (see SystemErrorText): on Linux as it is; on Windows, from UTF-8,
+// as its own characters on a console and in the system's ANSI code page elsewhere.
+void ConsoleWriteSystemText(ConsoleStream stream, const char *text);
 
 // ConsoleWrite of printf-style text; longer results are cut at CONSOLE_FORMAT_SIZE - 1 bytes.
 constexpr size_t CONSOLE_FORMAT_SIZE = 256;
 void ConsoleFormat(ConsoleStream stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Prints "<subject>: <reason>\n" on standard error, standard output flushed first so that both
+// streams stay in order; reason is a system text.
+void ConsoleReportFailure(const char *subject, const char *reason);
 
 // Sends what standard output holds. False once standard output could not be written.
 bool ConsoleFlush();
@@ -21,5 +29,8 @@ bool ConsoleFlush();
 // The system's text for the failed write of standard output, or null while there is none.
 const char *ConsoleOutputErrorText();
 
-// Forgets a past output failure and what each stream was found to be.
+// True once anything meant for standard error could not be written there.
+bool ConsoleReportLost();
+
+// Forgets past output failures and what each stream was found to be.
 void ConsoleOutputReset();

@@ -1,36 +1,63 @@
-// The part of the output path that is the same on every platform: formatting, flushing, and the
-// record of a failed standard output.
+// The part of the output path that is the same on every platform: formatting, flushing, failure
+// reports, and the record of failed output.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-static int g_outputErrorNumber = 0;  // 0 while standard output has been written
+static constexpr size_t REASON_SIZE = 256;
 
-void NoteStandardOutputFailure(int errorNumber)
+static bool g_outputFailed = false;
+static SystemError g_outputError = {0, 0};
+static bool g_reportLost = false;
+
+void NoteStandardOutputFailure(SystemError error)
 {
-    if (g_outputErrorNumber == 0) g_outputErrorNumber = errorNumber != 0 ? errorNumber : EIO;
+    if (g_outputFailed) return;
+    g_outputFailed = true;
+    g_outputError = error;
 }
+
+void NoteReportLost() { g_reportLost = true; }
+
+bool ConsoleReportLost() { return g_reportLost; }
 
 bool ConsoleFlush()
 {
-    if (fflush(stdout) != 0) NoteStandardOutputFailure(errno);
-    return g_outputErrorNumber == 0;
+    ClearStreamError();
+    if (fflush(stdout) != 0) NoteStandardOutputFailure(LastStreamError());
+    return !g_outputFailed;
 }
 
 const char *ConsoleOutputErrorText()
 {
-    return g_outputErrorNumber != 0 ? strerror(g_outputErrorNumber) : nullptr;
+    static char text[REASON_SIZE];
+    if (!g_outputFailed) return nullptr;
+    SystemErrorText(g_outputError, "standard output", text, sizeof text);
+    return text;
 }
 
 void ConsoleOutputReset()
 {
-    g_outputErrorNumber = 0;
+    g_outputFailed = false;
+    g_outputError = {0, 0};
+    g_reportLost = false;
     ForgetStreamForms();
     clearerr(stdout);
+    clearerr(stderr);
+}
+
+static void Say(ConsoleStream stream, const char *text) { ConsoleWrite(stream, text, strlen(text)); }
+
+void ConsoleReportFailure(const char *subject, const char *reason)
+{
+    ConsoleFlush();
+    Say(CONSOLE_ERR, subject);
+    Say(CONSOLE_ERR, ": ");
+    ConsoleWriteSystemText(CONSOLE_ERR, reason);
+    Say(CONSOLE_ERR, "\n");
 }
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler

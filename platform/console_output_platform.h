@@ -1,8 +1,13 @@
 // What each platform's output path shares with the common part of it.
 #pragma once
 
-// Records the first failed write of standard output, with the system's error number.
-void NoteStandardOutputFailure(int errorNumber);
+#include "platform/system_error.h"
+
+// Records the first failed write of standard output, with the system's reason.
+void NoteStandardOutputFailure(SystemError error);
+
+// Records that something meant for standard error was lost.
+void NoteReportLost();
 
 // Forgets what each stream was found to be (a terminal or not).
 void ForgetStreamForms();

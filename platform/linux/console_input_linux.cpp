@@ -5,6 +5,7 @@
 #include "platform/console_input.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/returned_keys.h"
+#include "platform/system_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +20,8 @@ static unsigned char g_held[HELD_INPUT_SIZE];
 static size_t g_start = 0;  // the next byte to hand out
 static size_t g_end = 0;    // one past the last byte held
 static int g_state = READING;
-static int g_errorNumber = 0;
+static SystemError g_error = {0, 0};
+static constexpr size_t REASON_SIZE = 256;
 static unsigned long g_readCount = 0;
 static bool g_heldKeysFromTerminal = false;  // what is held was typed, not yet shown at a prompt
 
@@ -49,7 +51,7 @@ static bool Fill()
             pollfd request = {STDIN_FILENO, POLLIN, 0};
             poll(&request, 1, -1);
         } else if (errno != EINTR) {
-            g_errorNumber = errno;
+            g_error = {errno, 0};
             g_state = CONSOLE_READ_ERROR;
         }
     }
@@ -100,13 +102,16 @@ int ConsoleReadByte()
 
 const char *ConsoleReadErrorText()
 {
-    return g_state == CONSOLE_READ_ERROR ? strerror(g_errorNumber) : nullptr;
+    static char text[REASON_SIZE];
+    if (g_state != CONSOLE_READ_ERROR) return nullptr;
+    SystemErrorText(g_error, "standard input", text, sizeof text);
+    return text;
 }
 
 void ConsoleInputReset()
 {
     g_start = g_end = 0;
     g_state = READING;
-    g_errorNumber = 0;
+    g_error = {0, 0};
     g_heldKeysFromTerminal = false;
 }

@@ -112,15 +112,24 @@ static void WriteConverted(FILE *file, const char *text, size_t length)
     }
 }
 
-void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
+static void WriteTo(ConsoleStream stream, const char *text, size_t length, bool convert)
 {
     FILE *file = StreamFile(stream);
-    if (FormOf(stream) == FORM_CONVERTED)
+    ClearStreamError();
+    if (stream == CONSOLE_ERR) clearerr(file);
+    if (convert && FormOf(stream) == FORM_CONVERTED)
         WriteConverted(file, text, length);
     else
         fwrite(text, 1, length, file);
-    if (stream == CONSOLE_ERR) fflush(file);  // a report shows at once, between what stands around it
-    if (stream == CONSOLE_OUT && ferror(stdout)) NoteStandardOutputFailure(errno);
+    // A report shows at once, between what stands around it.
+    if (stream == CONSOLE_ERR && (fflush(file) != 0 || ferror(file))) NoteReportLost();
+    if (stream == CONSOLE_OUT && ferror(file)) NoteStandardOutputFailure(LastStreamError());
 }
+
+void ConsoleWrite(ConsoleStream stream, const char *text, size_t length) { WriteTo(stream, text, length, true); }
+
+// The system's texts come from the C locale, which the program never changes: they go out as
+// they are.
+void ConsoleWriteSystemText(ConsoleStream stream, const char *text) { WriteTo(stream, text, strlen(text), false); }
 
 void ForgetStreamForms() { g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN; }

@@ -54,6 +54,11 @@ ProcessResult RunProcess(const ProcessRun &run)
     WriteWholeFile(in, run.input);
     int feed[2] = {-1, -1};
     if (run.inputDelayMs >= 0 && pipe(feed) != 0) return {};
+    int unread[2] = {-1, -1};
+    if (run.outputToClosedPipe) {
+        if (pipe(unread) != 0) return {};
+        close(unread[0]);  // the reader is gone before the program starts
+    }
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -61,17 +66,23 @@ ProcessResult RunProcess(const ProcessRun &run)
         if (inFd >= 0)
             fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
         else
-            inFd = open(run.inputPath.empty() ? in.c_str() : run.inputPath.c_str(), O_RDONLY);
+            inFd = open(run.inputPath.empty() ? in.c_str() : run.inputPath.c_str(),
+                        run.inputWriteOnly ? O_WRONLY : O_RDONLY);
         const std::string &outPath = run.outputPath.empty() ? out : run.outputPath;
-        int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int errFd = run.mergeStreams ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int outFd = unread[1];
+        if (outFd < 0) outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string &errPath = run.errorPath.empty() ? err : run.errorPath;
+        int errFd = run.mergeStreams ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(run.directory.c_str()) != 0) _exit(126);
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (run.closeError) close(2);
+        signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
         ExecProgram(run.argv, run.environment);
     }
 
+    if (unread[1] >= 0) close(unread[1]);
     if (feed[0] >= 0) {
         close(feed[0]);
         signal(SIGPIPE, SIG_IGN);  // a program that has already ended must not end the test
@@ -95,7 +106,7 @@ ProcessResult RunProcess(const ProcessRun &run)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = run.outputPath.empty() ? ReadWholeFile(out) : "";
-    result.err = run.mergeStreams ? "" : ReadWholeFile(err);
+    result.out = run.outputPath.empty() && !run.outputToClosedPipe ? ReadWholeFile(out) : "";
+    result.err = run.mergeStreams || !run.errorPath.empty() || run.closeError ? "" : ReadWholeFile(err);
     return result;
 }

@@ -12,7 +12,11 @@ struct ProcessRun {
     std::string inputPath;                 // else standard input opened from this path
     int inputDelayMs = -1;                 // else, when 0 or more, a non-blocking pipe fed this late
     std::string outputPath;                // standard output to this path instead of the log
+    bool outputToClosedPipe = false;       // else standard output a pipe nobody reads
     bool mergeStreams = false;             // standard error into the standard output log
+    std::string errorPath;                 // else standard error to this path instead of its log
+    bool closeError = false;               // else standard error closed
+    bool inputWriteOnly = false;           // standard input opened for writing only: reads fail
     int timeoutSeconds = 20;
 };
 

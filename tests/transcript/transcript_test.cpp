@@ -21,6 +21,9 @@ enum class Board { Simulated, Fake, Incomplete, NoLibrary };
 const std::string SIM_NOTICE = "Simulated board: no hardware is used; pins 0-3 are wired to pins 4-7.\n";
 const std::string LIBRARY = UnderWine() ? "Cgos.dll" : "libCgos.so";
 const std::string LOAD_FAILED = "Init error: Could not load CGOS library SOFTWARE FAILURE\n";
+// The system's own reasons under Wine.
+const char WINE_BROKEN_PIPE[] = "error 232: The pipe is being closed.";
+const char WINE_READ_REFUSED[] = "error 5: Access denied.";
 
 struct Transcript {
     std::string name;
@@ -149,10 +152,11 @@ std::vector<Transcript> StartAndMenuCases()
     // The system's own reason: Wine's text for error 126 is shorter than Windows's.
     const std::string missing = UnderWine() ? "error 126: Module not found."
                                             : "cannot open shared object file: No such file or directory";
+    // Why the library could not be loaded is a diagnostic, on standard error.
     cases.push_back({"a board library that cannot be found is a start-up failure", Board::NoLibrary, "",
-                     "q\n", LIBRARY + ": " + missing + "\n" + LOAD_FAILED, "", 1, ""});
+                     "q\n", LOAD_FAILED, LIBRARY + ": " + missing + "\n", 1, ""});
     cases.push_back({"a board library without CgosIOWrite is refused at start-up", Board::Incomplete, "",
-                     "q\n", LIBRARY + ": CgosIOWrite not found\n" + LOAD_FAILED, "", 1, ""});
+                     "q\n", LOAD_FAILED, LIBRARY + ": CgosIOWrite not found\n", 1, ""});
     cases.push_back(
         {"event creation fails", Board::Fake, "", "q\n",
          "error creating I/O event - 1450\nInit error: Could not create I/O event SOFTWARE FAILURE\n", "", 1,
@@ -490,6 +494,61 @@ TEST(ConsoleFailure, ANonBlockingInputWithNothingYetIsWaitedOn)
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.calls, Session(Read()));
+}
+
+// A reader that has gone away is an output failure like a full disk: said, the board closed, status 1.
+TEST(ConsoleFailure, StandardOutputToAClosedPipeEndsWithStatusOne)
+{
+    Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputToClosedPipe = true; });
+    EXPECT_EQ(run.result.err, "standard output: " + std::string(UnderWine() ? WINE_BROKEN_PIPE : "Broken pipe") + "\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+// A failure report that cannot be written leaves the session as it was, and ends it with status 1;
+// without a failure to report, the same session ends with 0.
+TEST(ConsoleFailure, AReportThatCannotBeWrittenEndsWithStatusOne)
+{
+    const struct {
+        const char *name;
+        void (*adjust)(ProcessRun &);
+    } errorStreams[] = {
+        {"full", [](ProcessRun &r) { r.errorPath = "/dev/full"; }},
+        {"closed", [](ProcessRun &r) { r.closeError = true; }},
+    };
+    for (const auto &stream : errorStreams) {
+        for (bool failing : {true, false}) {
+            Transcript t{"", Board::Fake, failing ? "fail=IOWrite" : "", "5\n7\nq\n", "", "", 0, ""};
+            RunOutcome run = RunProgram(t, false, stream.adjust);
+            const std::string sent = failing ? "" : ByteSent(7) + BYTE_PROMPT;
+            EXPECT_EQ(run.result.out, Dialogue({BYTE_PROMPT + sent})) << stream.name << failing;
+            EXPECT_EQ(run.result.status, failing ? 1 : 0) << stream.name << failing;
+            EXPECT_EQ(run.calls, Session(Write(7))) << stream.name << failing;
+        }
+    }
+}
+
+// A read that fails is not the end of input: standard input opened for writing only.
+TEST(ConsoleFailure, AFailedReadIsSaidAndEndsWithStatusOne)
+{
+    Transcript t{"", Board::Fake, "", "", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputWriteOnly = true; });
+    EXPECT_EQ(run.result.out, BANNER + MENU);
+    EXPECT_EQ(run.result.err,
+              "standard input: " + std::string(UnderWine() ? WINE_READ_REFUSED : "Bad file descriptor") + "\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+// Standard output is flushed before each report: in one log a failed pin stands inside the table.
+TEST(OneLog, AReportStandsInsideThePinTable)
+{
+    Transcript t{"", Board::Fake, "port=0xFF fail=IORead@3", "4\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, true);
+    EXPECT_EQ(run.result.out,
+              Dialogue({BITS_HEADER + "\t1\t1" + Report("Velmor1185VIRGPIOInputBit", READ_FAILED, SOFTWARE) +
+                        DIO_ERROR + "\t-\t1\t1\t1\t1\t1\n"}));
 }
 
 TEST(ConsoleFailure, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
