@@ -277,3 +277,20 @@ uint32_t CgosIOWrite(uint32_t handle, uint32_t unit, uint32_t value)
     return result;
 }
 #endif
+
+#if defined(_WIN32)
+#include <windows.h>
+
+// The error mode the loading program has set when this library is loaded: with the system's error
+// boxes on, a broken library would wait for a click. Written where FAKE_CGOS_ERROR_MODE_LOG names.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    const char *path = getenv("FAKE_CGOS_ERROR_MODE_LOG");
+    if (reason != DLL_PROCESS_ATTACH || path == nullptr) return TRUE;
+    FILE *log = fopen(path, "wb");
+    if (log == nullptr) return TRUE;
+    fprintf(log, "%x\n", GetErrorMode());
+    fclose(log);
+    return TRUE;
+}
+#endif

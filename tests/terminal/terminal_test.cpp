@@ -472,4 +472,42 @@ TEST(WindowsConsole, TheRangeMessageShowsItsEnDash)
         << terminal.screen;
 }
 
+// Each stream is decided by its own handle: with standard output on the console and standard error
+// in a file, the report goes to the file, its dash the byte 0x96.
+TEST(WindowsConsole, AReportToAFileKeepsItsBytes)
+{
+    WINE_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    const std::string errors = "/tmp/velmor-wine-errors-" + std::to_string(getpid());
+    start.errorFile = errors;
+    terminal.Start(start);
+    WaitForWineConsole(terminal);
+    terminal.Type("6\r9\r1\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ReadWholeFile(errors), text::Report("Velmor1185VIRGPIOOutputBit",
+                                                  "Invalid Bit. Valid Range: 0\x96"
+                                                  "7",
+                                                  "INVALID PARAMETER"));
+    unlink(errors.c_str());
+}
+
+// A system message shows in its own characters on the console whatever the system's language: here
+// Russian, whose ANSI code page (1251) is not the program's own (1252).
+TEST(WindowsConsole, ASystemMessageShowsInTheSystemsLanguage)
+{
+    WINE_ONLY();
+    Terminal terminal;
+    TerminalStart start;
+    start.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"),
+                  Setting("PROGRAM_NO_LIBRARY") + "/velmor-gpio-demo.exe"};
+    start.environment = {"LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8"};
+    terminal.Start(start);
+    EXPECT_EQ(terminal.Wait(), 1 << 8);
+    EXPECT_NE(Plain(terminal.screen).find("Cgos.dll:error126:\xd0\x9c\xd0\xbe\xd0\xb4\xd1\x83\xd0\xbb\xd1\x8c"
+                                          "\xd0\xbd\xd0\xb5\xd0\xbd\xd0\xb0\xd0\xb9\xd0\xb4\xd0\xb5\xd0\xbd."),
+              std::string::npos)
+        << terminal.screen;
+}
+
 }  // namespace

@@ -22,8 +22,9 @@ const std::string SIM_NOTICE = "Simulated board: no hardware is used; pins 0-3 a
 const std::string LIBRARY = UnderWine() ? "Cgos.dll" : "libCgos.so";
 const std::string LOAD_FAILED = "Init error: Could not load CGOS library SOFTWARE FAILURE\n";
 // The system's own reasons under Wine.
-const char WINE_BROKEN_PIPE[] = "error 232: The pipe is being closed.";
-const char WINE_READ_REFUSED[] = "error 5: Access denied.";
+const char WINE_BROKEN_PIPE[] = "error 233: Pipe not connected.";
+const char WINE_READ_REFUSED[] = "error 6: Invalid handle.";
+const char WINE_DISK_FULL[] = "error 112: Disk full.";
 
 struct Transcript {
     std::string name;
@@ -551,11 +552,133 @@ TEST(OneLog, AReportStandsInsideThePinTable)
                         DIO_ERROR + "\t-\t1\t1\t1\t1\t1\n"}));
 }
 
+// ---- where the board library is looked for ----
+struct LibraryRun {
+    ProcessResult result;
+    std::string calls;
+    std::string directory;  // the working folder, kept until the test has looked at it
+    ~LibraryRun()
+    {
+        if (system(("rm -rf '" + directory + "'").c_str()) != 0) ADD_FAILURE() << "could not remove " << directory;
+    }
+};
+
+// The fake board library's file, and a Windows path for a folder Wine shows as drive Z:.
+std::string FakeLibraryFile() { return Setting("PROGRAM_FAKE") + "/" + LIBRARY; }
+std::string WindowsPath(const std::string &folder) { return "Z:" + folder; }
+
+void CopyFile(const std::string &from, const std::string &to)
+{
+    if (system(("cp '" + from + "' '" + to + "'").c_str()) != 0) ADD_FAILURE() << "could not copy " << from;
+}
+
+// Runs the program that stands alone in its folder (none of the build's libraries beside it, none
+// in ../lib) with "q" as input, after prepare has set up the working folder and the environment.
+void RunAlone(LibraryRun &run, void (*prepare)(const std::string &directory, ProcessRun &process))
+{
+    ProcessRun process;
+    const std::string program = Setting("PROGRAM_NO_LIBRARY") + "/velmor-gpio-demo";
+    if (UnderWine())
+        process.argv = {Setting("PROGRAM_WINE", "/usr/lib/wine/wine64"), program + ".exe"};
+    else
+        process.argv = {program};
+    process.directory = run.directory = MakeTemporaryDirectory();
+    process.environment = {"FAKE_CGOS_LOG=calls.log"};
+    process.input = "q\n";
+    prepare(run.directory, process);
+    run.result = RunProcess(process);
+    run.calls = ReadWholeFile(run.directory + "/calls.log");
+}
+
+const std::string NOT_FOUND = UnderWine() ? "error 126: Module not found."
+                                          : "cannot open shared object file: No such file or directory";
+
+// A library in the working folder, where anyone could plant one, is never loaded, nor through a
+// relative entry on the search path.
+TEST(BoardLibrarySearch, NeverFindsALibraryInTheWorkingFolder)
+{
+    LibraryRun run;
+    RunAlone(run, [](const std::string &directory, ProcessRun &process) {
+        CopyFile(FakeLibraryFile(), directory + "/" + LIBRARY);
+        process.environment.push_back(UnderWine() ? "WINEPATH=.;lib" : "LD_LIBRARY_PATH=");
+    });
+    EXPECT_EQ(run.result.out, LOAD_FAILED);
+    EXPECT_EQ(run.result.err, LIBRARY + ": " + NOT_FOUND + "\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, "");
+}
+
+// A folder named on the search path (PATH on Windows, LD_LIBRARY_PATH on Linux) is searched.
+TEST(BoardLibrarySearch, FindsALibraryInAFolderOnTheSearchPath)
+{
+    LibraryRun run;
+    RunAlone(run, [](const std::string &, ProcessRun &process) {
+        const std::string folder = Setting("PROGRAM_FAKE");
+        process.environment.push_back(UnderWine() ? "WINEPATH=.;" + WindowsPath(folder) : "LD_LIBRARY_PATH=" + folder);
+    });
+    EXPECT_EQ(run.result.out, Dialogue({}));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+// A library that is there but broken is named with the system's whole reason.
+TEST(BoardLibrarySearch, ABrokenLibraryIsReportedWithTheWholeReason)
+{
+    LibraryRun run;
+    RunAlone(run, [](const std::string &directory, ProcessRun &process) {
+        const std::string folder = directory + "/board";
+        if (system(("mkdir '" + folder + "'").c_str()) != 0) ADD_FAILURE();
+        std::string garbage(512, 'x');
+        FILE *broken = fopen((folder + "/" + LIBRARY).c_str(), "wb");
+        ASSERT_NE(broken, nullptr);
+        fwrite(garbage.data(), 1, garbage.size(), broken);
+        fclose(broken);
+        process.environment.push_back(UnderWine() ? "WINEPATH=" + WindowsPath(folder) : "LD_LIBRARY_PATH=" + folder);
+    });
+    const std::string reason = UnderWine() ? "error 193: Bad EXE format for " + LIBRARY + "."
+                                           : run.directory + "/board/" + LIBRARY + ": invalid ELF header";
+    EXPECT_EQ(run.result.out, LOAD_FAILED);
+    EXPECT_EQ(run.result.err, LIBRARY + ": " + reason + "\n");
+    EXPECT_EQ(run.result.status, 1);
+}
+
+// A system message goes to a pipe or a file in the system's ANSI code page: Russian in 1251.
+TEST(BoardLibrarySearch, ASystemMessageToAFileIsInTheSystemsCodePage)
+{
+    if (!UnderWine()) GTEST_SKIP() << "Windows code pages";
+    LibraryRun run;
+    RunAlone(run, [](const std::string &, ProcessRun &process) {
+        process.environment.push_back("LANG=ru_RU.UTF-8");
+        process.environment.push_back("LC_ALL=ru_RU.UTF-8");
+    });
+    EXPECT_EQ(run.result.out, LOAD_FAILED);
+    EXPECT_EQ(run.result.err, "Cgos.dll: error 126: \xcc\xee\xe4\xf3\xeb\xfc \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed.\n");
+    EXPECT_EQ(run.result.status, 1);
+}
+
+// While the library loads, the system's error boxes are off: the fake records the error mode its
+// DllMain sees.
+TEST(BoardLibrarySearch, ErrorBoxesAreOffWhileTheLibraryLoads)
+{
+    if (!UnderWine()) GTEST_SKIP() << "Windows error boxes";
+    LibraryRun run;
+    RunAlone(run, [](const std::string &, ProcessRun &process) {
+        process.environment.push_back("WINEPATH=" + WindowsPath(Setting("PROGRAM_FAKE")));
+        process.environment.push_back("FAKE_CGOS_ERROR_MODE_LOG=error-mode.txt");
+    });
+    EXPECT_EQ(run.result.status, 0);
+    const unsigned long mode = strtoul(ReadWholeFile(run.directory + "/error-mode.txt").c_str(), nullptr, 16);
+    const unsigned long quiet = 0x0001 | 0x8000;  // SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX
+    EXPECT_EQ(mode & quiet, quiet) << std::hex << mode;
+}
+
 TEST(ConsoleFailure, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
 {
     Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
     RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputPath = "/dev/full"; });
-    EXPECT_EQ(run.result.err, "standard output: No space left on device\n");
+    EXPECT_EQ(run.result.err,
+              "standard output: " + std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") + "\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, Session(""));
 }
