@@ -145,7 +145,8 @@ void KeyPressTest(benchmark::State &state, bool onTerminal)
 void RegisterKeyPressFigures(bool onTerminal)
 {
     const char *where = onTerminal ? "terminal" : "pipe";
-    benchmark::RegisterBenchmark((std::string("LoopbackRunLayer/") + where).c_str(), LoopbackRunLayer, onTerminal);
+    benchmark::RegisterBenchmark((std::string("LoopbackRunLayer/") + where).c_str(), LoopbackRunLayer,
+                                 onTerminal);
     benchmark::RegisterBenchmark((std::string("KeyPressTest/") + where).c_str(), KeyPressTest, onTerminal);
 }
 

@@ -126,10 +126,16 @@ static void WriteTo(ConsoleStream stream, const char *text, size_t length, bool 
     if (stream == CONSOLE_OUT && ferror(file)) NoteStandardOutputFailure(LastStreamError());
 }
 
-void ConsoleWrite(ConsoleStream stream, const char *text, size_t length) { WriteTo(stream, text, length, true); }
+void ConsoleWrite(ConsoleStream stream, const char *text, size_t length)
+{
+    WriteTo(stream, text, length, true);
+}
 
 // The system's texts come from the C locale, which the program never changes: they go out as
 // they are.
-void ConsoleWriteSystemText(ConsoleStream stream, const char *text) { WriteTo(stream, text, strlen(text), false); }
+void ConsoleWriteSystemText(ConsoleStream stream, const char *text)
+{
+    WriteTo(stream, text, strlen(text), false);
+}
 
 void ForgetStreamForms() { g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN; }

@@ -47,7 +47,8 @@ static void NoteFailedWrite(ConsoleStream stream, SystemError error)
 static bool WriteConsoleUnits(ConsoleStream stream, const wchar_t *wide, int units)
 {
     DWORD written = 0;
-    if (units > 0 && !WriteConsoleW(StreamHandle(stream), wide, static_cast<DWORD>(units), &written, nullptr)) {
+    if (units > 0 &&
+        !WriteConsoleW(StreamHandle(stream), wide, static_cast<DWORD>(units), &written, nullptr)) {
         NoteFailedWrite(stream, {EIO, GetLastError()});
         return false;
     }

@@ -31,8 +31,10 @@ static FolderOutcome LoadFrom(const wchar_t *folder, size_t length, HMODULE *lib
                                  separated ? L"" : L"\\", LIBRARY_NAME);
     if (written < 0) return NOT_THERE;
     const DWORD attributes = GetFileAttributesW(g_candidate);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NOT_THERE;
-    *library = LoadLibraryExW(g_candidate, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return NOT_THERE;
+    *library = LoadLibraryExW(g_candidate, nullptr,
+                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (*library != nullptr) return LOADED;
     *error = GetLastError();
     return FAILED;
@@ -42,7 +44,8 @@ static FolderOutcome LoadFrom(const wchar_t *folder, size_t length, HMODULE *lib
 // name the working folder again.
 static bool IsAbsoluteFolder(const wchar_t *folder, size_t length)
 {
-    const bool drive = length >= 3 && iswalpha(folder[0]) && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
+    const bool drive =
+        length >= 3 && iswalpha(folder[0]) && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
     const bool share = length >= 2 && folder[0] == L'\\' && folder[1] == L'\\';
     return drive || share;
 }
@@ -78,7 +81,8 @@ static HMODULE Search(DWORD *error)
             ++entry;
             length -= 2;
         }
-        if (IsAbsoluteFolder(entry, length) && LoadFrom(entry, length, &library, error) != NOT_THERE) return library;
+        if (IsAbsoluteFolder(entry, length) && LoadFrom(entry, length, &library, error) != NOT_THERE)
+            return library;
         entry = next;
     }
     return nullptr;

@@ -19,10 +19,7 @@ void ClearStreamError()
     _doserrno = 0;
 }
 
-SystemError LastStreamError()
-{
-    return {errno != 0 ? errno : EIO, static_cast<unsigned long>(_doserrno)};
-}
+SystemError LastStreamError() { return {errno != 0 ? errno : EIO, static_cast<unsigned long>(_doserrno)}; }
 
 // The message for code in wide characters, its inserts filled with subject, without the line end
 // FormatMessage adds. Empty when the system has none.
@@ -32,9 +29,11 @@ static void SystemMessage(DWORD code, const char *subject, wchar_t *message, siz
     MultiByteToWideChar(CP_UTF8, 0, subject, -1, wideSubject, static_cast<int>(SUBJECT_UNITS) - 1);
     DWORD_PTR inserts[INSERT_COUNT];
     for (DWORD_PTR &insert : inserts) insert = reinterpret_cast<DWORD_PTR>(wideSubject);
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, code, 0,
-                                  message, static_cast<DWORD>(units), reinterpret_cast<va_list *>(inserts));
-    while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' || message[length - 1] == L' '))
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, code, 0, message,
+                       static_cast<DWORD>(units), reinterpret_cast<va_list *>(inserts));
+    while (length > 0 &&
+           (message[length - 1] == L'\r' || message[length - 1] == L'\n' || message[length - 1] == L' '))
         --length;
     message[length < units ? length : 0] = L'\0';
 }
@@ -56,8 +55,8 @@ void SystemErrorText(SystemError error, const char *subject, char *text, size_t 
     int room = static_cast<int>(size) - used - 1;
     int wideLength = static_cast<int>(wcslen(message));
     int written = 0;
-    while (wideLength > 0 &&
-           (written = WideCharToMultiByte(CP_UTF8, 0, message, wideLength, text + used, room, nullptr, nullptr)) == 0)
+    while (wideLength > 0 && (written = WideCharToMultiByte(CP_UTF8, 0, message, wideLength, text + used,
+                                                            room, nullptr, nullptr)) == 0)
         wideLength /= 2;
     text[used + written] = '\0';
 }

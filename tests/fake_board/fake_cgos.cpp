@@ -254,7 +254,8 @@ uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
 static uint32_t PortAsRead(uint32_t nth)
 {
     uint32_t port = g_port;
-    if (g_wired) port = g_lastWrite | (g_lastWrite & LOW_HALF) << HALF_WIDTH | (g_lastWrite & HIGH_HALF) >> HALF_WIDTH;
+    if (g_wired)
+        port = g_lastWrite | (g_lastWrite & LOW_HALF) << HALF_WIDTH | (g_lastWrite & HIGH_HALF) >> HALF_WIDTH;
     return nth == g_flippedRead ? port ^ ONE_PIN_OF_EACH_HALF : port;
 }
 

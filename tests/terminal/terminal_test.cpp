@@ -122,13 +122,14 @@ TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
 
 const std::string READ_ZERO = "Byte value received from GPIO = 0x0\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyEndingARun,
-    testing::Values(EndingKey{"DigitPushedBack", PUSHES_KEYS_BACK, "3", "3", READ_ZERO},
-                    EndingKey{"NulPushedBack", PUSHES_KEYS_BACK, std::string(1, '\0'), "^@", text::INVALID_OPTION},
-                    EndingKey{"DigitShown", SHOWS_KEYS_ITSELF, "3", "3", READ_ZERO},
-                    EndingKey{"NulShown", SHOWS_KEYS_ITSELF, std::string(1, '\0'), "^@", text::INVALID_OPTION}),
-    [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyEndingARun,
+                         testing::Values(EndingKey{"DigitPushedBack", PUSHES_KEYS_BACK, "3", "3", READ_ZERO},
+                                         EndingKey{"NulPushedBack", PUSHES_KEYS_BACK, std::string(1, '\0'),
+                                                   "^@", text::INVALID_OPTION},
+                                         EndingKey{"DigitShown", SHOWS_KEYS_ITSELF, "3", "3", READ_ZERO},
+                                         EndingKey{"NulShown", SHOWS_KEYS_ITSELF, std::string(1, '\0'), "^@",
+                                                   text::INVALID_OPTION}),
+                         [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
 
 struct EditAfterRun {
     const char *name;
@@ -158,11 +159,14 @@ TEST_P(KeyAtThePrompt, IsEditedAsTheTerminalAllows)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, KeyAtThePrompt,
-    testing::Values(EditAfterRun{"PushedBack", PUSHES_KEYS_BACK, "\x7f" "3\n", "x\b \b3\r\n" + OnScreen(READ_ZERO)},
-                    EditAfterRun{"Shown", SHOWS_KEYS_ITSELF, "3\n", "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
-    [](const testing::TestParamInfo<EditAfterRun> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Programs, KeyAtThePrompt,
+                         testing::Values(EditAfterRun{"PushedBack", PUSHES_KEYS_BACK,
+                                                      "\x7f"
+                                                      "3\n",
+                                                      "x\b \b3\r\n" + OnScreen(READ_ZERO)},
+                                         EditAfterRun{"Shown", SHOWS_KEYS_ITSELF, "3\n",
+                                                      "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
+                         [](const testing::TestParamInfo<EditAfterRun> &info) { return info.param.name; });
 
 // Ctrl-D is the end of the input wherever it is typed: it ends the run, then the program ends as
 // quit does.
@@ -223,7 +227,8 @@ TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEd
         EXPECT_EQ(CountAfter(terminal.screen, 0), 0) << program;
         terminal.Type("\x7fq\n");
         EXPECT_EQ(terminal.Wait(), 0) << program;
-        EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION), std::string::npos) << program << terminal.screen;
+        EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION), std::string::npos)
+            << program << terminal.screen;
         EXPECT_NE(terminal.screen.find(OnScreen(text::COMPLETED)), std::string::npos) << program;
     }
 }
@@ -312,7 +317,9 @@ TEST_P(SignalInsideTheCheck, LeavesTheSettingsAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalInsideTheCheck, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int> &info) { return std::string(strsignal(info.param)); });
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(strsignal(info.param));
+                         });
 
 // A run moved to the background (Ctrl-Z, then bg) finishes without touching the terminal: it does
 // not stop for changing the settings, and a line being typed for the foreground stays unfinished.
@@ -504,8 +511,9 @@ TEST(WindowsConsole, ASystemMessageShowsInTheSystemsLanguage)
     start.environment = {"LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8"};
     terminal.Start(start);
     EXPECT_EQ(terminal.Wait(), 1 << 8);
-    EXPECT_NE(Plain(terminal.screen).find("Cgos.dll:error126:\xd0\x9c\xd0\xbe\xd0\xb4\xd1\x83\xd0\xbb\xd1\x8c"
-                                          "\xd0\xbd\xd0\xb5\xd0\xbd\xd0\xb0\xd0\xb9\xd0\xb4\xd0\xb5\xd0\xbd."),
+    EXPECT_NE(Plain(terminal.screen)
+                  .find("Cgos.dll:error126:\xd0\x9c\xd0\xbe\xd0\xb4\xd1\x83\xd0\xbb\xd1\x8c"
+                        "\xd0\xbd\xd0\xb5\xd0\xbd\xd0\xb0\xd0\xb9\xd0\xb4\xd0\xb5\xd0\xbd."),
               std::string::npos)
         << terminal.screen;
 }

@@ -326,8 +326,8 @@ std::vector<Transcript> LoopbackCases()
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
         {"a run with a single mismatch fails", Board::Fake, "wired=1 flip_read=6", "7\n0\n0\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, WIRED, 5) +
-                   "FAILED: Output: 0x5  Input: 0x4 \n" +
-                   LoopbackLines(0, WIRED, 16, 6) + Summary(16, 1) + LAYOUT_PROMPT}),
+                   "FAILED: Output: 0x5  Input: 0x4 \n" + LoopbackLines(0, WIRED, 16, 6) + Summary(16, 1) +
+                   LAYOUT_PROMPT}),
          "", 0, Session(SAFE_STATE + runA + SAFE_STATE)},
         {"loopback keeps only the low 8 bits of the port read", Board::Fake, "port=0xF00", "7\n0\n0\n-1\nq\n",
          Dialogue({VERBOSE_PROMPT + LAYOUT_PROMPT + LoopbackLines(0, INPUTS_LOW, 16) + Summary(16, 15) +
@@ -502,7 +502,8 @@ TEST(ConsoleFailure, StandardOutputToAClosedPipeEndsWithStatusOne)
 {
     Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
     RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputToClosedPipe = true; });
-    EXPECT_EQ(run.result.err, "standard output: " + std::string(UnderWine() ? WINE_BROKEN_PIPE : "Broken pipe") + "\n");
+    EXPECT_EQ(run.result.err,
+              "standard output: " + std::string(UnderWine() ? WINE_BROKEN_PIPE : "Broken pipe") + "\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, Session(""));
 }
@@ -536,8 +537,9 @@ TEST(ConsoleFailure, AFailedReadIsSaidAndEndsWithStatusOne)
     Transcript t{"", Board::Fake, "", "", "", "", 0, ""};
     RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputWriteOnly = true; });
     EXPECT_EQ(run.result.out, BANNER + MENU);
-    EXPECT_EQ(run.result.err,
-              "standard input: " + std::string(UnderWine() ? WINE_READ_REFUSED : "Bad file descriptor") + "\n");
+    EXPECT_EQ(
+        run.result.err,
+        "standard input: " + std::string(UnderWine() ? WINE_READ_REFUSED : "Bad file descriptor") + "\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, Session(""));
 }
@@ -559,7 +561,8 @@ struct LibraryRun {
     std::string directory;  // the working folder, kept until the test has looked at it
     ~LibraryRun()
     {
-        if (system(("rm -rf '" + directory + "'").c_str()) != 0) ADD_FAILURE() << "could not remove " << directory;
+        if (system(("rm -rf '" + directory + "'").c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << directory;
     }
 };
 
@@ -614,7 +617,8 @@ TEST(BoardLibrarySearch, FindsALibraryInAFolderOnTheSearchPath)
     LibraryRun run;
     RunAlone(run, [](const std::string &, ProcessRun &process) {
         const std::string folder = Setting("PROGRAM_FAKE");
-        process.environment.push_back(UnderWine() ? "WINEPATH=.;" + WindowsPath(folder) : "LD_LIBRARY_PATH=" + folder);
+        process.environment.push_back(UnderWine() ? "WINEPATH=.;" + WindowsPath(folder)
+                                                  : "LD_LIBRARY_PATH=" + folder);
     });
     EXPECT_EQ(run.result.out, Dialogue({}));
     EXPECT_EQ(run.result.err, "");
@@ -634,7 +638,8 @@ TEST(BoardLibrarySearch, ABrokenLibraryIsReportedWithTheWholeReason)
         ASSERT_NE(broken, nullptr);
         fwrite(garbage.data(), 1, garbage.size(), broken);
         fclose(broken);
-        process.environment.push_back(UnderWine() ? "WINEPATH=" + WindowsPath(folder) : "LD_LIBRARY_PATH=" + folder);
+        process.environment.push_back(UnderWine() ? "WINEPATH=" + WindowsPath(folder)
+                                                  : "LD_LIBRARY_PATH=" + folder);
     });
     const std::string reason = UnderWine() ? "error 193: Bad EXE format for " + LIBRARY + "."
                                            : run.directory + "/board/" + LIBRARY + ": invalid ELF header";
@@ -653,7 +658,8 @@ TEST(BoardLibrarySearch, ASystemMessageToAFileIsInTheSystemsCodePage)
         process.environment.push_back("LC_ALL=ru_RU.UTF-8");
     });
     EXPECT_EQ(run.result.out, LOAD_FAILED);
-    EXPECT_EQ(run.result.err, "Cgos.dll: error 126: \xcc\xee\xe4\xf3\xeb\xfc \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed.\n");
+    EXPECT_EQ(run.result.err,
+              "Cgos.dll: error 126: \xcc\xee\xe4\xf3\xeb\xfc \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed.\n");
     EXPECT_EQ(run.result.status, 1);
 }
 
@@ -677,8 +683,9 @@ TEST(ConsoleFailure, StandardOutputThatCannotBeWrittenEndsWithStatusOne)
 {
     Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
     RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputPath = "/dev/full"; });
-    EXPECT_EQ(run.result.err,
-              "standard output: " + std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") + "\n");
+    EXPECT_EQ(
+        run.result.err,
+        "standard output: " + std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") + "\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, Session(""));
 }
