@@ -233,6 +233,26 @@ TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEd
     }
 }
 
+// A line typed is one answer however long: the rest of a long menu line never answers the prompt
+// of the choice it runs, and a long answer is read to its last digit and written once.
+TEST(LinesOnATerminal, ALongLineIsOneAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5                  200\n");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    terminal.Drain(200ms);
+    EXPECT_EQ(terminal.screen.find("is sent"), std::string::npos) << terminal.screen;
+    terminal.Type("00000000000000000255\nq\nq\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+    const std::string sent = OnScreen(text::ByteSent(255));
+    const size_t first = terminal.screen.find(sent);
+    ASSERT_NE(first, std::string::npos) << terminal.screen;
+    EXPECT_EQ(terminal.screen.find("is sent", first + sent.size()), std::string::npos) << terminal.screen;
+}
+
 // More input than the program's buffer holds, line by line: the buffer starts over when emptied.
 TEST(KeyPressOnATerminal, ASessionLongerThanTheInputBufferGoesOn)
 {
