@@ -8,20 +8,19 @@
 #include "platform/system_error.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
 // A terminal holds at most 4096 bytes of input; the buffer takes all of them at once.
 static constexpr size_t HELD_INPUT_SIZE = 4096;
 static constexpr int READING = 0;
+static constexpr size_t REASON_SIZE = 256;
 
 static unsigned char g_held[HELD_INPUT_SIZE];
 static size_t g_start = 0;  // the next byte to hand out
 static size_t g_end = 0;    // one past the last byte held
 static int g_state = READING;
 static SystemError g_error = {0, 0};
-static constexpr size_t REASON_SIZE = 256;
 static unsigned long g_readCount = 0;
 static bool g_heldKeysFromTerminal = false;  // what is held was typed, not yet shown at a prompt
 
