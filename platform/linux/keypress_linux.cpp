@@ -61,12 +61,14 @@ static bool TakeUnfinishedLine(int fd)
     bool waiting = false;
     termios saved;
     if (tcgetattr(fd, &saved) == 0) {
+        // Asked again right before the change, so that a line ended meanwhile keeps its marks too.
+        waiting = LineOrEndWaiting(fd);
         // TCSANOW keeps the typed keys; a flushing change would throw them away.
         termios immediate = saved;
         immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         immediate.c_cc[VMIN] = 0;
         immediate.c_cc[VTIME] = 0;
-        if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
+        if (!waiting && tcsetattr(fd, TCSANOW, &immediate) == 0) {
             waiting = HoldWaitingInput();
             tcsetattr(fd, TCSANOW, &saved);
         }
