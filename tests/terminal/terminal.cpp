@@ -59,10 +59,14 @@ void Terminal::Type(const std::string &keys)
     ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
 }
 
-static bool ReadSome(int master, std::string &screen, int timeoutMs)
+// Reads what the program wrote, waiting at most timeoutMs for it. False once nobody holds the
+// terminal open; *came tells whether anything came.
+static bool ReadSome(int master, std::string &screen, int timeoutMs, bool *came = nullptr)
 {
+    if (came != nullptr) *came = false;
     pollfd request = {master, POLLIN, 0};
     if (poll(&request, 1, timeoutMs) <= 0) return true;
+    if (came != nullptr) *came = true;
     char buffer[4096];
     ssize_t got = read(master, buffer, sizeof buffer);
     if (got <= 0) return false;  // nobody holds the terminal open any more
@@ -111,6 +115,8 @@ int Terminal::Wait(std::chrono::milliseconds limit)
         ReadSome(master, screen, 10);
     }
     child = -1;
+    // What the program wrote just before it ended may still wait in the terminal.
+    for (bool came = true; came && ReadSome(master, screen, 20, &came);) {}
     return status;
 }
 
