@@ -100,10 +100,11 @@ void LoopbackRunDirect(benchmark::State &state)
 }
 BENCHMARK(LoopbackRunDirect);
 
-// Standard input as users meet it in a loopback run with nothing typed: a terminal in the
-// foreground (so the key-press test does ask it) with nothing waiting.
-bool QuietForegroundTerminal()
+// Standard input as the figure says: a pipe, or as users meet it in a loopback run with nothing
+// typed, a terminal in the foreground (so the key-press test does ask it) with nothing waiting.
+bool InputIsAsFigureSays(bool onTerminal)
 {
+    if (!onTerminal) return !isatty(STDIN_FILENO);
     int waiting = -1;
     return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
            ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
@@ -113,7 +114,7 @@ bool QuietForegroundTerminal()
 // make every later check skip the terminal: such a figure is refused.
 void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
 {
-    if (isatty(STDIN_FILENO) != onTerminal || (onTerminal && !QuietForegroundTerminal())) {
+    if (!InputIsAsFigureSays(onTerminal)) {
         state.SkipWithError("standard input is not what this figure is of");
         return;
     }
@@ -133,7 +134,7 @@ void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
 
 void KeyPressTest(benchmark::State &state, bool onTerminal)
 {
-    if (isatty(STDIN_FILENO) != onTerminal || (onTerminal && !QuietForegroundTerminal())) {
+    if (!InputIsAsFigureSays(onTerminal)) {
         state.SkipWithError("standard input is not what this figure is of");
         return;
     }

@@ -25,7 +25,6 @@ static const char TRANSLITERATED[] = "//TRANSLIT";
 static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
 static iconv_t g_converter = nullptr;
 static bool g_converterOpened = false;
-static bool g_converterUsable = false;
 
 static FILE *StreamFile(ConsoleStream stream) { return stream == CONSOLE_OUT ? stdout : stderr; }
 
@@ -78,9 +77,8 @@ static bool ConverterUsable()
         EnvironmentCharset(charset, sizeof charset);
         g_converter = OpenConverterTo(charset[0] != '\0' ? charset : ASCII_CHARSET);
         if (!Opened(g_converter)) g_converter = OpenConverterTo(ASCII_CHARSET);
-        g_converterUsable = Opened(g_converter);
     }
-    return g_converterUsable;
+    return Opened(g_converter);
 }
 
 static StreamForm FormOf(ConsoleStream stream)

@@ -47,10 +47,12 @@ static bool LineOrEndWaiting(int fd)
 }
 
 // Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
-// the marks of what waits (line ends, Ctrl-D), so it is made only when nothing but an unfinished
-// line can be waiting, and all of that is taken.
-static bool TakeUnfinishedLine(int fd)
+// the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
+// change would be made, and canonical mode goes off only when nothing but an unfinished line can
+// be waiting; all of that is taken.
+static bool AskTerminal(int fd)
 {
+    if (!OwnsTerminal(fd)) return false;
     // A signal while canonical mode is off would leave the terminal without line editing: every
     // signal that can be held waits until the settings are back, then acts as usual.
     sigset_t all;
@@ -58,30 +60,22 @@ static bool TakeUnfinishedLine(int fd)
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
 
-    bool waiting = false;
     termios saved;
-    if (tcgetattr(fd, &saved) == 0) {
-        // Asked again right before the change, so that a line ended meanwhile keeps its marks too.
-        waiting = LineOrEndWaiting(fd);
+    const bool settingsRead = tcgetattr(fd, &saved) == 0;
+    bool waiting = settingsRead && LineOrEndWaiting(fd);
+    if (settingsRead && !waiting) {
         // TCSANOW keeps the typed keys; a flushing change would throw them away.
         termios immediate = saved;
         immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         immediate.c_cc[VMIN] = 0;
         immediate.c_cc[VTIME] = 0;
-        if (!waiting && tcsetattr(fd, TCSANOW, &immediate) == 0) {
+        if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
             waiting = HoldWaitingInput();
             tcsetattr(fd, TCSANOW, &saved);
         }
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return waiting;
-}
-
-static bool AskTerminal(int fd)
-{
-    if (!OwnsTerminal(fd)) return false;
-    if (LineOrEndWaiting(fd)) return true;
-    return TakeUnfinishedLine(fd);
 }
 
 // The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.

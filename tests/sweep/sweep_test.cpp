@@ -41,8 +41,7 @@ Outcome RunSession(const std::string &input, const std::string &script)
     run.input = input;
     run.timeoutSeconds = UnderWine() ? 5 : 1;  // each run must end within a second natively
     Outcome outcome{RunProcess(run), ReadWholeFile(run.directory + "/calls.log")};
-    const std::string cleanup = "rm -rf '" + run.directory + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
+    EXPECT_TRUE(RemoveDirectory(run.directory));
     return outcome;
 }
 

@@ -34,6 +34,13 @@ TerminalStart OnFakeBoard(const std::string &script, const std::string &program 
     return start;
 }
 
+// A table's case is named in test names by its name field.
+template <typename Case>
+std::string NameOf(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
 const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
 const std::string SUMMARY = "\r\nValues written : ";
 
@@ -129,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyEndingARun,
                                          EndingKey{"DigitShown", SHOWS_KEYS_ITSELF, "3", "3", READ_ZERO},
                                          EndingKey{"NulShown", SHOWS_KEYS_ITSELF, std::string(1, '\0'), "^@",
                                                    text::INVALID_OPTION}),
-                         [](const testing::TestParamInfo<EndingKey> &info) { return info.param.name; });
+                         NameOf<EndingKey>);
 
 struct EditAfterRun {
     const char *name;
@@ -166,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, KeyAtThePrompt,
                                                       "x\b \b3\r\n" + OnScreen(READ_ZERO)},
                                          EditAfterRun{"Shown", SHOWS_KEYS_ITSELF, "3\n",
                                                       "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
-                         [](const testing::TestParamInfo<EditAfterRun> &info) { return info.param.name; });
+                         NameOf<EditAfterRun>);
 
 // Ctrl-D is the end of the input wherever it is typed: it ends the run, then the program ends as
 // quit does.
@@ -437,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DashOnScreen{"PosixOverUtf8", {"LANG=C.UTF-8", "LC_ALL=POSIX"}, true, "-"},
                     DashOnScreen{"UnknownCharsetIsAscii", {"LANG=xx_XX.NOSUCHSET"}, true, "-"},
                     DashOnScreen{"Utf8ButErrorsToAFile", {"LANG=C.UTF-8"}, false, "\x96"}),
-    [](const testing::TestParamInfo<DashOnScreen> &info) { return info.param.name; });
+    NameOf<DashOnScreen>);
 
 // Wine gives the Windows build a real console on a terminal. Its screen is compared without escape
 // sequences and white space; Enter is typed as "\r", once Wine's console has put the terminal in

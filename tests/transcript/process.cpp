@@ -22,6 +22,8 @@ std::string MakeTemporaryDirectory()
     return made != nullptr ? made : "";
 }
 
+bool RemoveDirectory(const std::string &path) { return system(("rm -rf '" + path + "'").c_str()) == 0; }
+
 std::string ReadWholeFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -30,7 +32,7 @@ std::string ReadWholeFile(const std::string &path)
     return text.str();
 }
 
-static void WriteWholeFile(const std::string &path, const std::string &text)
+void WriteWholeFile(const std::string &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;

@@ -36,4 +36,7 @@ ProcessResult RunProcess(const ProcessRun &run);
 
 // A fresh empty directory below the system's temporary folder.
 std::string MakeTemporaryDirectory();
+// Removes a directory and all it holds; false when it could not.
+bool RemoveDirectory(const std::string &path);
 std::string ReadWholeFile(const std::string &path);
+void WriteWholeFile(const std::string &path, const std::string &text);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace text;
@@ -60,12 +61,13 @@ std::string Write(unsigned value, unsigned handle = 1)
     return "CgosIOWrite(" + std::to_string(handle) + ", 0, " + Hex(value) + ")\n";
 }
 std::string Read(unsigned handle = 1) { return "CgosIORead(" + std::to_string(handle) + ", 0, &value)\n"; }
-std::string Reads(int count, unsigned handle = 1)
+std::string Repeat(const std::string &text, int count)
 {
     std::string all;
-    for (int i = 0; i < count; ++i) all += Read(handle);
+    for (int i = 0; i < count; ++i) all += text;
     return all;
 }
+std::string Reads(int count, unsigned handle = 1) { return Repeat(Read(handle), count); }
 std::string Session(const std::string &calls) { return OPEN + calls + Close(); }
 
 // ---- loopback ----
@@ -218,24 +220,6 @@ std::vector<Transcript> DirectionCases()
 // Choice 5 writing 1 through lines of 200 characters, 12 KiB in all: more than the program's input
 // buffer holds at once.
 constexpr int LONG_SESSION_LINES = 60;
-std::string LongByteSession()
-{
-    std::string input = "5\n";
-    for (int i = 0; i < LONG_SESSION_LINES; ++i) input += "1" + std::string(198, ' ') + "\n";
-    return input + "q\nq\n";
-}
-std::string LongByteSessionOutput()
-{
-    std::string out = BYTE_PROMPT;
-    for (int i = 0; i < LONG_SESSION_LINES; ++i) out += ByteSent(1) + BYTE_PROMPT;
-    return out;
-}
-std::string LongByteSessionCalls()
-{
-    std::string calls;
-    for (int i = 0; i < LONG_SESSION_LINES; ++i) calls += Write(1);
-    return calls;
-}
 
 std::vector<Transcript> ReadWriteCases()
 {
@@ -267,8 +251,10 @@ std::vector<Transcript> ReadWriteCases()
          "5\n00000000000000000255\n99999999999999999999\nq\nq\n",
          Dialogue({BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT + ByteSent(255) + BYTE_PROMPT}), "", 0,
          Session(Write(0xFF) + Write(0xFF))},
-        {"a session longer than the input buffer goes on to its end", Board::Fake, "", LongByteSession(),
-         Dialogue({LongByteSessionOutput()}), "", 0, Session(LongByteSessionCalls())},
+        {"a session longer than the input buffer goes on to its end", Board::Fake, "",
+         "5\n" + Repeat("1" + std::string(198, ' ') + "\n", LONG_SESSION_LINES) + "q\nq\n",
+         Dialogue({BYTE_PROMPT + Repeat(ByteSent(1) + BYTE_PROMPT, LONG_SESSION_LINES)}), "", 0,
+         Session(Repeat(Write(1), LONG_SESSION_LINES))},
         {"choice 5 answered q writes nothing", Board::Fake, "", "5\nquit\nq\n", Dialogue({BYTE_PROMPT}), "",
          0, Session("")},
         {"choice 5 whose write fails", Board::Fake, "fail=IOWrite", "5\n7\nq\n", Dialogue({BYTE_PROMPT}),
@@ -435,8 +421,7 @@ RunOutcome RunProgram(
     run.mergeStreams = mergeStreams;
     adjust(run);
     RunOutcome done{RunProcess(run), ReadWholeFile(run.directory + "/calls.log")};
-    std::string cleanup = "rm -rf '" + run.directory + "'";
-    if (system(cleanup.c_str()) != 0) ADD_FAILURE() << "could not remove " << run.directory;
+    if (!RemoveDirectory(run.directory)) ADD_FAILURE() << "could not remove " << run.directory;
     return done;
 }
 
@@ -561,8 +546,7 @@ struct LibraryRun {
     std::string directory;  // the working folder, kept until the test has looked at it
     ~LibraryRun()
     {
-        if (system(("rm -rf '" + directory + "'").c_str()) != 0)
-            ADD_FAILURE() << "could not remove " << directory;
+        if (!RemoveDirectory(directory)) ADD_FAILURE() << "could not remove " << directory;
     }
 };
 
@@ -632,12 +616,8 @@ TEST(BoardLibrarySearch, ABrokenLibraryIsReportedWithTheWholeReason)
     LibraryRun run;
     RunAlone(run, [](const std::string &directory, ProcessRun &process) {
         const std::string folder = directory + "/board";
-        if (system(("mkdir '" + folder + "'").c_str()) != 0) ADD_FAILURE();
-        std::string garbage(512, 'x');
-        FILE *broken = fopen((folder + "/" + LIBRARY).c_str(), "wb");
-        ASSERT_NE(broken, nullptr);
-        fwrite(garbage.data(), 1, garbage.size(), broken);
-        fclose(broken);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        WriteWholeFile(folder + "/" + LIBRARY, std::string(512, 'x'));
         process.environment.push_back(UnderWine() ? "WINEPATH=" + WindowsPath(folder)
                                                   : "LD_LIBRARY_PATH=" + folder);
     });
