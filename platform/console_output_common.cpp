@@ -26,8 +26,8 @@ bool ConsoleReportLost() { return g_reportLost; }
 
 bool ConsoleFlush()
 {
-    ClearStreamError();
-    if (fflush(stdout) != 0) NoteStandardOutputFailure(LastStreamError());
+    SystemError error = {0, 0};
+    if (!FlushStandardOutput(&error)) NoteStandardOutputFailure(error);
     return !g_outputFailed;
 }
 
@@ -49,15 +49,15 @@ void ConsoleOutputReset()
     clearerr(stderr);
 }
 
-static void Say(ConsoleStream stream, const char *text) { ConsoleWrite(stream, text, strlen(text)); }
+static void WriteReportPart(const char *text) { ConsoleWrite(CONSOLE_ERR, text, strlen(text)); }
 
 void ConsoleReportFailure(const char *subject, const char *reason)
 {
     ConsoleFlush();
-    Say(CONSOLE_ERR, subject);
-    Say(CONSOLE_ERR, ": ");
+    WriteReportPart(subject);
+    WriteReportPart(": ");
     ConsoleWriteSystemText(CONSOLE_ERR, reason);
-    Say(CONSOLE_ERR, "\n");
+    WriteReportPart("\n");
 }
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler

@@ -9,5 +9,8 @@ void NoteStandardOutputFailure(SystemError error);
 // Records that something meant for standard error was lost.
 void NoteReportLost();
 
-// Forgets what each stream was found to be (a terminal or not).
+// Forgets what each stream was found to be (a terminal or not) and what it holds unwritten.
 void ForgetStreamForms();
+
+// Writes what standard output holds. False with the system's reason when it could not.
+bool FlushStandardOutput(SystemError *error);

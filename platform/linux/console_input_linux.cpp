@@ -1,36 +1,54 @@
 // Standard input on Linux, read through the program's own buffer. The key-press test can move the
 // keys of a terminal's unfinished line into that buffer, so nothing is left in the kernel when
-// canonical mode returns: a pending key there would be sealed into a line of its own. When a line
-// read begins with such keys, they go back to the terminal, to be shown and edited at the prompt.
+// canonical mode returns: a pending key there would be sealed into a line of its own. A line read
+// that begins with such keys gives them to the line editor as the start of the line; without the
+// editor they go back to the terminal, to be shown and edited at the prompt. Whole lines and the
+// end of input that wait in the terminal are read as the kernel gives them.
 #include "platform/console_input.h"
 #include "platform/linux/held_input.h"
+#include "platform/linux/line_editor.h"
 #include "platform/linux/returned_keys.h"
 #include "platform/system_error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <poll.h>
 #include <unistd.h>
 
 // A terminal holds at most 4096 bytes of input; the buffer takes all of them at once.
 static constexpr size_t HELD_INPUT_SIZE = 4096;
+static constexpr size_t NO_KEYS = SIZE_MAX;
 static constexpr int READING = 0;
 static constexpr size_t REASON_SIZE = 256;
 
 static unsigned char g_held[HELD_INPUT_SIZE];
-static size_t g_start = 0;  // the next byte to hand out
-static size_t g_end = 0;    // one past the last byte held
+static size_t g_start = 0;            // the next byte to hand out
+static size_t g_end = 0;              // one past the last byte held
+static size_t g_keysStart = NO_KEYS;  // where the keys taken from the terminal begin
+static const char *g_edited = nullptr;  // what is left of the line the editor gave
+static size_t g_editedLeft = 0;
 static int g_state = READING;
 static SystemError g_error = {0, 0};
 static unsigned long g_readCount = 0;
-static bool g_heldKeysFromTerminal = false;  // what is held was typed, not yet shown at a prompt
 
-bool ConsoleInputHeld() { return g_start < g_end; }
+static bool HoldingKeys() { return g_keysStart != NO_KEYS; }
+
+bool ConsoleInputHeld() { return g_editedLeft > 0 || g_start < g_end; }
 
 unsigned long ConsoleInputReadCount() { return g_readCount; }
 
 static void StartOverWhenEmpty()
 {
-    if (g_start == g_end) g_start = g_end = 0;
+    if (g_start == g_end) {
+        g_start = g_end = 0;
+        g_keysStart = NO_KEYS;
+    }
+}
+
+static void EndWithError(int error)
+{
+    g_error = {error, 0};
+    g_state = CONSOLE_READ_ERROR;
 }
 
 // Waits for more input. A non-blocking descriptor left by the parent is waited on, not taken for
@@ -41,6 +59,7 @@ static bool Fill()
     while (g_state == READING) {
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
+            LineEditorRemember(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
         }
@@ -50,53 +69,138 @@ static bool Fill()
             pollfd request = {STDIN_FILENO, POLLIN, 0};
             poll(&request, 1, -1);
         } else if (errno != EINTR) {
-            g_error = {errno, 0};
-            g_state = CONSOLE_READ_ERROR;
+            EndWithError(errno);
         }
     }
     return false;
 }
 
-bool HoldWaitingInput()
+// Reads what the terminal has ready into the held input as keys, asking before each read so that
+// nothing waits. An end of input found there (a Ctrl-D just typed) stays, after the keys.
+static bool HoldReadyInput(bool askFirst)
 {
     StartOverWhenEmpty();
-    while (g_end < sizeof g_held) {
+    if (!HoldingKeys()) g_keysStart = g_end;
+    while (g_end < sizeof g_held && g_state == READING) {
+        pollfd request = {STDIN_FILENO, POLLIN, 0};
+        if (askFirst && poll(&request, 1, 0) <= 0) break;
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0)
             g_end += static_cast<size_t>(got);
+        else if (got == 0 && askFirst)
+            g_state = CONSOLE_END_OF_INPUT;
         else if (got < 0 && errno == EINTR)
             continue;
         else
             break;  // nothing more now; an error shows again at the next blocking read
     }
-    g_heldKeysFromTerminal = ConsoleInputHeld();
-    return g_heldKeysFromTerminal;
+    if (g_keysStart == g_end) g_keysStart = NO_KEYS;
+    return ConsoleInputHeld() || g_state != READING;
+}
+
+bool HoldWaitingInput() { return HoldReadyInput(false); }
+
+bool HoldSealedInput() { return HoldReadyInput(true); }
+
+bool TakeHeldKey(unsigned char *key)
+{
+    if (!HoldingKeys() || g_start == g_end) return false;
+    *key = g_held[g_start++];
+    g_keysStart = g_start;  // the keys left are still the start of a line
+    StartOverWhenEmpty();
+    return true;
+}
+
+// In canonical mode the terminal reports input only once a whole line or an end-of-input mark
+// waits; those are read as the kernel gives them, never through the editor, whose settings would
+// turn the mark into a byte.
+static bool CompleteInputWaiting()
+{
+    pollfd request = {STDIN_FILENO, POLLIN, 0};
+    return poll(&request, 1, 0) > 0;
 }
 
 // The terminal takes back what it can, in order; what it refuses stays held, shown at the prompt.
 static void ReturnHeldKeys()
 {
-    g_heldKeysFromTerminal = false;
-    g_start += ReturnKeysToTerminal(g_held + g_start, g_end - g_start);
-    if (ConsoleInputHeld()) ShowKeysAtPrompt(g_held + g_start, g_end - g_start);
+    const size_t count = g_end - g_start;
+    g_start += ReturnKeysToTerminal(g_held + g_start, count);
+    if (g_start < g_end) ShowKeysAtPrompt(g_held + g_start, g_end - g_start);
+    g_keysStart = NO_KEYS;
+    StartOverWhenEmpty();
+}
+
+// The editor returns with canonical mode back on: keys typed after Enter that waited in the kernel
+// meanwhile are now sealed into a line of their own, so they are taken back as keys at once.
+static void EditLine()
+{
+    const char *line = nullptr;
+    size_t length = 0;
+    switch (LineEditorRead(&line, &length)) {
+    case EDITED_LINE:
+        g_edited = line;
+        g_editedLeft = length;
+        HoldSealedInput();
+        return;
+    case EDITED_END_OF_INPUT:
+        g_state = CONSOLE_END_OF_INPUT;
+        return;
+    case EDITED_READ_ERROR:
+        EndWithError(errno);
+        return;
+    case EDITOR_UNAVAILABLE:
+        if (HoldingKeys()) ReturnHeldKeys();
+        return;
+    }
+}
+
+// A line read begins: through the editor where it can be used; otherwise keys taken from the
+// terminal go back to it.
+static void BeginLine()
+{
+    if (g_state != READING) return;
+    if (LineEditorUsable() && !CompleteInputWaiting())
+        EditLine();
+    else if (HoldingKeys())
+        ReturnHeldKeys();
+}
+
+static bool AtLineStart()
+{
+    return g_editedLeft == 0 && (g_start == g_end || (HoldingKeys() && g_start == g_keysStart));
+}
+
+static bool Available() { return ConsoleInputHeld() || Fill(); }
+
+static int PeekByte() { return g_editedLeft > 0 ? static_cast<unsigned char>(*g_edited) : g_held[g_start]; }
+
+static void Advance()
+{
+    if (g_editedLeft > 0) {
+        ++g_edited;
+        --g_editedLeft;
+    } else {
+        ++g_start;
+    }
 }
 
 static int TakeByte()
 {
-    if (!ConsoleInputHeld() && !Fill()) return g_state;
-    return g_held[g_start++];
+    if (!Available()) return g_state;
+    const int c = PeekByte();
+    Advance();
+    return c;
 }
 
 int ConsoleReadByte()
 {
     ++g_readCount;
-    if (g_heldKeysFromTerminal) ReturnHeldKeys();
+    if (AtLineStart()) BeginLine();
     int c = TakeByte();
     // "\r\n" is one line end, as the Windows build's text-mode input makes it.
-    if (c != '\r') return c;
-    if (!ConsoleInputHeld() && !Fill()) return c;
-    if (g_held[g_start] == '\n') return g_held[g_start++];
-    return c;
+    if (c != '\r' || !Available() || PeekByte() != '\n') return c;
+    Advance();
+    return '\n';
 }
 
 const char *ConsoleReadErrorText()
@@ -110,7 +214,9 @@ const char *ConsoleReadErrorText()
 void ConsoleInputReset()
 {
     g_start = g_end = 0;
+    g_keysStart = NO_KEYS;
+    g_edited = nullptr;
+    g_editedLeft = 0;
     g_state = READING;
     g_error = {0, 0};
-    g_heldKeysFromTerminal = false;
 }

@@ -72,6 +72,9 @@ static bool AskTerminal(int fd)
         if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
             waiting = HoldWaitingInput();
             tcsetattr(fd, TCSANOW, &saved);
+            // A key typed since the last read is now sealed into a line of its own: it is taken
+            // as a key of the unfinished line, as the ones before it were.
+            waiting = HoldSealedInput() || waiting;
         }
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);

@@ -103,4 +103,12 @@ void ConsoleWriteSystemText(ConsoleStream stream, const char *text)
     if (length > 0) WriteBytes(stream, ansi, static_cast<size_t>(length));
 }
 
+bool FlushStandardOutput(SystemError *error)
+{
+    ClearStreamError();
+    if (fflush(stdout) == 0) return true;
+    *error = LastStreamError();
+    return false;
+}
+
 void ForgetStreamForms() { g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN; }

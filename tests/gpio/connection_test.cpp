@@ -1,6 +1,7 @@
 // Start-up and shutdown against the fake board: order of calls, failures, handles released.
 #include "gpio/gpio_connection.h"
 #include "gpio/velmor_gpio.h"
+#include "platform/console_output.h"
 #include "platform/win_kernel_seam.h"
 #include "tests/support/recorded_calls.h"
 
@@ -96,6 +97,7 @@ TEST_F(Connection, FailedEventCreationPrintsTheLastErrorCodeAndCallsNoLibrary)
     WinKernelSeamFailEventCreation(1450);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Velmor1185VIRGPIOInit(), GPIO_SOFTWARE_FAILURE);
+    ConsoleFlush();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error creating I/O event - 1450\n");
     EXPECT_EQ(RecordedCalls(), "");
     ExpectLastError(GPIO_SOFTWARE_FAILURE, "Could not create I/O event");

@@ -25,12 +25,14 @@ namespace {
 #define WINE_ONLY() \
     if (!UnderWine()) GTEST_SKIP() << "the Windows console's behaviour"
 
-// The demo on the fake board with the given script; program names the build's program.
+// The demo on the fake board with the given script; program names the build's program. The
+// terminal is a dumb one, so these cases see the kernel's own line (the editor's are apart).
 TerminalStart OnFakeBoard(const std::string &script, const std::string &program = "velmor-gpio-demo")
 {
     TerminalStart start;
     UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
     start.environment.push_back("FAKE_CGOS=" + script);
+    start.environment.push_back("TERM=dumb");
     return start;
 }
 
@@ -174,6 +176,25 @@ INSTANTIATE_TEST_SUITE_P(Programs, KeyAtThePrompt,
                                          EditAfterRun{"Shown", SHOWS_KEYS_ITSELF, "3\n",
                                                       "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
                          NameOf<EditAfterRun>);
+
+// A key that arrives after the key-press test's last read, while canonical mode comes back (slowed
+// here), would be sealed into a line of its own: the run would go on, and Backspace could not erase
+// the key. It is a key of the unfinished line like the others.
+TEST(KeyPressOnATerminal, AKeyTypedAsCanonicalModeReturnsStaysEditable)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("read_delay_ms=10", "velmor-gpio-demo-slow-restore");
+    start.environment.push_back("VELMOR_TEST_RESTORE_DELAY_MS=300");
+    terminal.Start(start);
+    const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
+    EXPECT_LE(CountAfter(terminal.screen, 0), 1) << "the run went on after the key";
+    ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun));
+    terminal.Type("\x7f" "3\n");
+    ASSERT_TRUE(terminal.WaitFor(OnScreen(READ_ZERO), menuAfterRun)) << terminal.screen.substr(menuAfterRun);
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
 
 // Ctrl-D is the end of the input wherever it is typed: it ends the run, then the program ends as
 // quit does.
