@@ -22,9 +22,9 @@ static constexpr int READING = 0;
 static constexpr size_t REASON_SIZE = 256;
 
 static unsigned char g_held[HELD_INPUT_SIZE];
-static size_t g_start = 0;            // the next byte to hand out
-static size_t g_end = 0;              // one past the last byte held
-static size_t g_keysStart = NO_KEYS;  // where the keys taken from the terminal begin
+static size_t g_start = 0;              // the next byte to hand out
+static size_t g_end = 0;                // one past the last byte held
+static size_t g_keysStart = NO_KEYS;    // where the keys taken from the terminal begin
 static const char *g_edited = nullptr;  // what is left of the line the editor gave
 static size_t g_editedLeft = 0;
 static int g_state = READING;

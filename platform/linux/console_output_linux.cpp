@@ -157,7 +157,8 @@ static void Put(ConsoleStream stream, const char *bytes, size_t length)
         return;
     }
     while (length > 0) {
-        if (g_pendingLength == sizeof g_pending && !FlushStandardOutput(&error)) NoteStandardOutputFailure(error);
+        if (g_pendingLength == sizeof g_pending && !FlushStandardOutput(&error))
+            NoteStandardOutputFailure(error);
         const size_t room = sizeof g_pending - g_pendingLength;
         const size_t taken = length < room ? length : room;
         memcpy(g_pending + g_pendingLength, bytes, taken);

@@ -48,8 +48,8 @@ static locale_t g_locale = static_cast<locale_t>(nullptr);
 
 // The line being edited: the settings it left and will come back to.
 static mbstate_t g_shift;
-static termios g_lineSettings;      // the kernel's line, as before the editor
-static termios g_editingSettings;   // the editor's, while a stop interrupts them
+static termios g_lineSettings;     // the kernel's line, as before the editor
+static termios g_editingSettings;  // the editor's, while a stop interrupts them
 static volatile sig_atomic_t g_resumed = 0;
 static volatile sig_atomic_t g_resized = 0;
 
@@ -65,9 +65,10 @@ static bool Load()
     void *library = dlopen(EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return false;
     EditorCalls &c = g_calls;
-    if (Find(library, "el_init", &c.init) && Find(library, "el_set", &c.set) && Find(library, "el_get", &c.get) &&
-        Find(library, "el_gets", &c.gets) && Find(library, "el_resize", &c.resize) &&
-        Find(library, "history_init", &c.historyInit) && Find(library, "history", &c.history))
+    if (Find(library, "el_init", &c.init) && Find(library, "el_set", &c.set) &&
+        Find(library, "el_get", &c.get) && Find(library, "el_gets", &c.gets) &&
+        Find(library, "el_resize", &c.resize) && Find(library, "history_init", &c.historyInit) &&
+        Find(library, "history", &c.history))
         return true;
     dlclose(library);
     return false;
@@ -126,7 +127,8 @@ static bool StartEditor()
         return false;
     g_history = g_calls.historyInit();
     HistEvent event;
-    if (g_history == nullptr || g_calls.history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0) return false;
+    if (g_history == nullptr || g_calls.history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0)
+        return false;
     g_calls.set(g_editor, EL_EDITOR, "emacs");
     g_calls.set(g_editor, EL_SIGNAL, 0);
     g_calls.set(g_editor, EL_HIST, g_calls.history, g_history);
@@ -187,10 +189,10 @@ struct HandledSignal {
 // Whatever ends the program undoes the editor's settings first; a stop gives them back to the
 // shell; a resume and a resize draw the line again.
 static const HandledSignal HANDLED_SIGNALS[] = {
-    {SIGHUP, EndingSignal},    {SIGINT, EndingSignal},   {SIGQUIT, EndingSignal},  {SIGTERM, EndingSignal},
-    {SIGUSR1, EndingSignal},   {SIGUSR2, EndingSignal},  {SIGALRM, EndingSignal},  {SIGVTALRM, EndingSignal},
-    {SIGPROF, EndingSignal},   {SIGXCPU, EndingSignal},  {SIGXFSZ, EndingSignal},  {SIGTSTP, StoppingSignal},
-    {SIGTTIN, StoppingSignal}, {SIGTTOU, StoppingSignal}, {SIGCONT, NotedSignal}, {SIGWINCH, NotedSignal},
+    {SIGHUP, EndingSignal},    {SIGINT, EndingSignal},    {SIGQUIT, EndingSignal}, {SIGTERM, EndingSignal},
+    {SIGUSR1, EndingSignal},   {SIGUSR2, EndingSignal},   {SIGALRM, EndingSignal}, {SIGVTALRM, EndingSignal},
+    {SIGPROF, EndingSignal},   {SIGXCPU, EndingSignal},   {SIGXFSZ, EndingSignal}, {SIGTSTP, StoppingSignal},
+    {SIGTTIN, StoppingSignal}, {SIGTTOU, StoppingSignal}, {SIGCONT, NotedSignal},  {SIGWINCH, NotedSignal},
 };
 static constexpr size_t HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 static struct sigaction g_previous[HANDLED_COUNT];

@@ -40,7 +40,9 @@ void Terminal::Start(const TerminalStart &start)
     }
     if (start.kind == TerminalStart::SESSION_LEADER) ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
-    dup2(slave, 1);
+    dup2(
+        start.outputFile.empty() ? slave : open(start.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+        1);
     int err =
         start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);

@@ -190,7 +190,9 @@ TEST(KeyPressOnATerminal, AKeyTypedAsCanonicalModeReturnsStaysEditable)
     const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
     EXPECT_LE(CountAfter(terminal.screen, 0), 1) << "the run went on after the key";
     ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun));
-    terminal.Type("\x7f" "3\n");
+    terminal.Type(
+        "\x7f"
+        "3\n");
     ASSERT_TRUE(terminal.WaitFor(OnScreen(READ_ZERO), menuAfterRun)) << terminal.screen.substr(menuAfterRun);
     terminal.Type("q\n");
     EXPECT_EQ(terminal.Wait(), 0);

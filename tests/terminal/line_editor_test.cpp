@@ -1,0 +1,483 @@
+// The line editor of a Linux terminal as a person meets it: cursor keys and history, the key that
+// ended a loopback run edited at the prompt, the prompt whole on a rendered screen, signals and job
+// control in the middle of a line, and the places where the kernel's own line is used instead.
+#include "tests/support/program_under_test.h"
+#include "tests/terminal/terminal.h"
+#include "tests/transcript/dialogue.h"
+#include "tests/transcript/process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#define LINUX_ONLY() \
+    if (UnderWine()) GTEST_SKIP() << "a Linux terminal's line editor"
+
+const std::string EDITOR = "velmor-gpio-demo";
+const std::string NO_EDITOR = "velmor-gpio-demo-no-editor";  // a system without libedit
+const std::string LEFT = "\x1b[D", RIGHT = "\x1b[C", UP = "\x1b[A", DOWN = "\x1b[B";
+const std::string HOME = "\x1b[H", END = "\x1b[F", DELETE = "\x1b[3~";
+const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
+
+// The demo on the fake board on a terminal type the system knows.
+TerminalStart OnFakeBoard(const std::string &script, const std::string &program = EDITOR)
+{
+    TerminalStart start;
+    UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
+    start.environment.push_back("FAKE_CGOS=" + script);
+    start.environment.push_back("TERM=xterm");
+    return start;
+}
+
+template <typename Case>
+std::string NameOf(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
+// The values that choice 5 said it sent, in order.
+std::vector<int> ValuesSent(const std::string &screen)
+{
+    std::vector<int> sent;
+    const std::string mark = "The Byte value  ";
+    for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1))
+        sent.push_back(atoi(screen.c_str() + at + mark.size()));
+    return sent;
+}
+
+// Waits until the editor has the terminal: keys typed before would make a whole line typed ahead,
+// which the kernel's line reads.
+void WaitForEditor(Terminal &terminal)
+{
+    for (int tries = 0; tries < 400 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
+        terminal.Drain(5ms);
+    EXPECT_EQ(terminal.Settings().c_lflag & ICANON, 0u) << "the editor did not start";
+}
+
+// Types each answer at choice 5 once the editor reads it, then leaves; returns the values sent.
+std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::string> &answers, bool edited = true)
+{
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    size_t from = 0;
+    for (const std::string &answer : answers) {
+        EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from)) << terminal.screen;
+        from = terminal.screen.find(text::BYTE_PROMPT, from) + 1;
+        if (edited) WaitForEditor(terminal);
+        terminal.Type(answer + "\r");
+    }
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from));
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    return ValuesSent(terminal.screen);
+}
+
+struct Editing {
+    const char *name;
+    std::string keys;
+    int sent;
+};
+
+void PrintTo(const Editing &e, std::ostream *os) { *os << e.name; }
+
+class EditingKeys : public testing::TestWithParam<Editing> {};
+
+// The keys edit the line as in bash; what stands on the line at Enter is the answer, and no key
+// reaches the parser as characters. The terminal's own erase, kill and word-erase keys keep their
+// meaning.
+TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    EXPECT_EQ(WriteBytes(terminal, {GetParam().keys}), std::vector<int>{GetParam().sent}) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys,
+                         testing::Values(Editing{"LeftThenInsert", "25" + LEFT + "1", 215},
+                                         Editing{"LeftRightThenInsert", "12" + LEFT + LEFT + RIGHT + "3",
+                                                 132},
+                                         Editing{"HomeThenInsert", "55" + HOME + "1", 155},
+                                         Editing{"EndAfterHome", "12" + HOME + END + "3", 123},
+                                         Editing{"CtrlAThenInsert",
+                                                 "55\x01"
+                                                 "1",
+                                                 155},
+                                         Editing{"CtrlEAfterCtrlA",
+                                                 "12\x01\x05"
+                                                 "3",
+                                                 123},
+                                         Editing{"DeleteUnderTheCursor", "123" + LEFT + LEFT + DELETE, 13},
+                                         Editing{"CtrlKToTheEnd", "123" + LEFT + LEFT + "\x0b", 1},
+                                         Editing{"EraseKey",
+                                                 "129\x7f"
+                                                 "8",
+                                                 128},
+                                         Editing{"KillKey",
+                                                 "99\x15"
+                                                 "7",
+                                                 7},
+                                         Editing{"WordEraseKey",
+                                                 "99\x17"
+                                                 "42",
+                                                 42}),
+                         NameOf<Editing>);
+
+// Up and Down step through the lines entered in this session, as on the Windows console.
+TEST(History, UpAndDownStepThroughTheSessionsLines)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    EXPECT_EQ(WriteBytes(terminal, {"165", "7", UP + UP, UP + UP + UP + DOWN}),
+              (std::vector<int>{165, 7, 165, 7}))
+        << terminal.screen;
+}
+
+// Lines typed ahead whole are read as the kernel gives them, and join the history too.
+TEST(History, LinesTypedAheadJoinIt)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r21\r");
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(21).substr(0, 20)));
+    terminal.Type(UP + "\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 21})) << terminal.screen;
+}
+
+// Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
+size_t EndRunWithKey(Terminal &terminal, const std::string &key)
+{
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\r");
+    EXPECT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("1\r");
+    EXPECT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\r");
+    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    terminal.Type(key);
+    EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
+    const std::string menu = OnScreen(text::MENU);
+    const size_t summary = terminal.screen.find("Values written");
+    EXPECT_TRUE(terminal.WaitFor(menu, summary));
+    return terminal.screen.find(menu, summary) + menu.size();
+}
+
+class KeyThatEndedARun : public testing::TestWithParam<std::string> {};
+
+// The key that ended a run starts the next line in the editor: it shows at the prompt and
+// Backspace erases it, whether or not the kernel lets a program push keys into a terminal.
+TEST_P(KeyThatEndedARun, ShowsAtThePromptAndIsErased)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=10", GetParam()));
+    const termios before = terminal.Settings();
+    const size_t menuAfterRun = EndRunWithKey(terminal, "x");
+    ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun)) << terminal.screen.substr(menuAfterRun);
+    terminal.Type(
+        "\x7f"
+        "3\r");
+    ASSERT_TRUE(terminal.WaitFor(OnScreen("Byte value received from GPIO = 0x0\r\n"), menuAfterRun))
+        << terminal.screen.substr(menuAfterRun);
+    EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION, menuAfterRun), std::string::npos);
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KeyThatEndedARun, testing::Values(EDITOR, "velmor-gpio-demo-no-tiocsti"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             return info.param == EDITOR ? std::string("TiocstiAllowed")
+                                                         : std::string("TiocstiRefused");
+                         });
+
+// Lines typed ahead stay lines and Ctrl-D stays the end of the input, with the editor too: the
+// lines answer the prompts as typed, then a Ctrl-D typed during the run ends it and the program.
+TEST(WaitingInput, WholeLinesAndCtrlDKeepTheirMeaning)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=10"));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\r1\r0\r");
+    std::this_thread::sleep_for(50ms);
+    terminal.Type("\x04");
+    EXPECT_EQ(terminal.Wait(), 0);
+    const std::string ending = OnScreen(text::MENU + text::COMPLETED);
+    ASSERT_GE(terminal.screen.size(), ending.size());
+    EXPECT_EQ(terminal.screen.substr(terminal.screen.size() - ending.size()), ending) << terminal.screen;
+    EXPECT_NE(terminal.screen.find("Values written"), std::string::npos);
+}
+
+// Ctrl-D on an empty line ends the input as quit does, at the menu and at an action's prompt.
+TEST(WaitingInput, CtrlDOnAnEmptyLineEndsAsQuit)
+{
+    LINUX_ONLY();
+    for (const std::string &before : {std::string(), std::string("5\r")}) {
+        Terminal terminal;
+        terminal.Start(OnFakeBoard(""));
+        ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+        terminal.Type(before);
+        if (!before.empty()) {
+            ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+        }
+        WaitForEditor(terminal);
+        terminal.Type("\x04");
+        EXPECT_EQ(terminal.Wait(), 0);
+        const std::string completed = OnScreen(text::COMPLETED);
+        EXPECT_EQ(terminal.screen.rfind(completed), terminal.screen.size() - completed.size())
+            << terminal.screen;
+    }
+}
+
+// Ctrl-C in the middle of a line ends the program by SIGINT, with the terminal as it was.
+TEST(Signals, CtrlCMidLineLeavesTheSettingsAsTheyWere)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    const termios before = terminal.Settings();
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    terminal.Type("12");
+    ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
+    terminal.Type("\x03");
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+// With standard output not on the terminal, its file gets the dialogue's own bytes and nothing
+// of an editor: no carriage return, no escape sequence.
+TEST(OtherStreams, OutputToAFileHoldsOnlyTheDialogue)
+{
+    LINUX_ONLY();
+    const std::string directory = MakeTemporaryDirectory();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.outputFile = directory + "/out";
+    terminal.Start(start);
+    terminal.Drain(300ms);
+    terminal.Type("5\r25\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ReadWholeFile(directory + "/out"),
+              text::Dialogue({text::BYTE_PROMPT + text::ByteSent(25) + text::BYTE_PROMPT}));
+    EXPECT_TRUE(RemoveDirectory(directory));
+}
+
+struct PlainLine {
+    const char *name;
+    std::string program;
+    std::vector<std::string> environment;
+};
+
+void PrintTo(const PlainLine &p, std::ostream *os) { *os << p.name; }
+
+class WithoutTheEditor : public testing::TestWithParam<PlainLine> {};
+
+// Without libedit, or on a terminal type with no cursor control, the kernel's line is read as
+// before: an arrow key is characters on the line, which end its number. Nothing libedit would say
+// of the terminal type reaches standard error.
+TEST_P(WithoutTheEditor, TheKernelsLineIsRead)
+{
+    LINUX_ONLY();
+    const PlainLine &p = GetParam();
+    const std::string errors = "/tmp/velmor-editor-errors-" + std::to_string(getpid());
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("", p.program);
+    start.environment.insert(start.environment.end(), p.environment.begin(), p.environment.end());
+    start.errorFile = errors;
+    terminal.Start(start);
+    terminal.Drain(300ms);  // the kernel's line from the start
+    EXPECT_EQ(WriteBytes(terminal, {"25" + LEFT + "1"}, false), std::vector<int>{25});
+    EXPECT_NE(terminal.screen.find("25^[[D1"), std::string::npos) << terminal.screen;
+    EXPECT_EQ(ReadWholeFile(errors), "");
+    unlink(errors.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
+                         testing::Values(PlainLine{"NoLibedit", NO_EDITOR, {}},
+                                         PlainLine{"DumbTerminal", EDITOR, {"TERM=dumb"}},
+                                         PlainLine{"UnknownTerminalType", EDITOR, {"TERM=nosuchterminal"}},
+                                         PlainLine{"NoTerminalType", EDITOR, {"TERM="}}),
+                         NameOf<PlainLine>);
+
+// tmux draws the screen as a person sees it; a raw stream of the terminal does not show what an
+// erased line leaves behind.
+struct Tmux {
+    static inline int started = 0;
+    std::string session = "velmor-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    std::string socket = "/tmp/" + session + ".tmux";
+
+    bool Run(const std::string &arguments) const
+    {
+        return system(("tmux -S " + socket + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    std::string Screen() const
+    {
+        std::string shown;
+        FILE *pane = popen(("tmux -S " + socket + " capture-pane -p -t " + session).c_str(), "r");
+        if (pane == nullptr) return shown;
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) shown.append(buffer, got);
+        pclose(pane);
+        return shown;
+    }
+    void Keys(const std::string &keys) const { Run("send-keys -t " + session + " " + keys); }
+    // Waits until text shows on the screen, after the first line that shows after, if given.
+    bool WaitFor(const std::string &text, const std::string &after = "") const
+    {
+        for (int tries = 0; tries < 200; ++tries) {
+            const std::string screen = Screen();
+            const size_t from = screen.find(after);
+            if (from != std::string::npos && screen.find(text, from + after.size()) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    }
+    ~Tmux()
+    {
+        Run("kill-server");
+        unlink(socket.c_str());
+    }
+};
+
+// The demo in a shell in tmux, the screen 40 columns wide.
+bool StartInTmux(const Tmux &tmux)
+{
+    if (!tmux.Run("-f /dev/null new-session -d -x 40 -y 20 -s " + tmux.session +
+                  " 'bash --norc --noprofile'"))
+        return false;
+    TerminalStart start = OnFakeBoard("");
+    std::string command = "env";
+    for (const std::string &setting : start.environment) command += " " + setting;
+    tmux.Keys("-l '" + command + " " + start.argv[0] + "'");
+    tmux.Keys("Enter");
+    return tmux.WaitFor("q) Quit Program");
+}
+
+// A line longer than the screen is wide wraps, and erased again leaves the prompt whole.
+TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    tmux.Keys(std::string(70, '1'));
+    ASSERT_TRUE(tmux.WaitFor(std::string(30, '1'))) << tmux.Screen();
+    for (int i = 0; i < 70; ++i) tmux.Keys("BSpace");
+    tmux.Keys("7");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "7\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    const size_t line = screen.rfind('\n', screen.find(text::BYTE_PROMPT + "7\n")) + 1;
+    EXPECT_EQ(screen.substr(line, text::BYTE_PROMPT.size() + 2), text::BYTE_PROMPT + "7\n") << screen;
+    EXPECT_EQ(screen.find('1', line), std::string::npos) << screen;
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
+}
+
+// Ctrl-Z in the middle of a line, then fg: the prompt and the line are drawn again and editing
+// goes on.
+TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    tmux.Keys("12");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    tmux.Keys("C-z");
+    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    tmux.Keys("fg Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
+    tmux.Keys("3 Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  123 is sent")) << tmux.Screen();
+    tmux.Keys("q Enter q Enter");
+    ASSERT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+    tmux.Keys("-l 'echo status=$?'");  // the shell forgot the rest of the stopped command line
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("status=0")) << tmux.Screen();
+}
+
+// Ctrl-Z in the middle of a line gives the shell the terminal as it was before the program
+// started, seen by a job-control parent that, unlike bash, does not put its own settings back;
+// fg then gives the line back.
+TEST(Signals, CtrlZMidLineGivesTheShellTheTerminalAsItWas)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    int stopped[2];
+    int resume[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    ASSERT_EQ(pipe(resume), 0);
+    TerminalStart demo = OnFakeBoard("");
+    demo.kind = TerminalStart::JOB;
+    pid_t shell = fork();
+    if (shell == 0) {
+        setsid();
+        ioctl(terminal.slave, TIOCSCTTY, 0);
+        signal(SIGTTOU, SIG_IGN);  // as a shell does, to move the terminal between its jobs
+        const termios before = terminal.Settings();
+        terminal.Start(demo);
+        const pid_t job = terminal.child;
+        setpgid(job, job);
+        tcsetpgrp(terminal.slave, job);
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status)) _exit(90);
+        tcsetpgrp(terminal.slave, getpgrp());
+        const char seen = SameSettings(before, terminal.Settings()) ? 's' : 'd';
+        char go = 0;
+        if (write(stopped[1], &seen, 1) != 1 || read(resume[0], &go, 1) != 1) _exit(91);
+        tcsetpgrp(terminal.slave, job);
+        kill(-job, SIGCONT);
+        if (waitpid(job, &status, 0) != job) _exit(92);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
+    }
+    close(stopped[1]);
+    close(resume[0]);
+    close(stopped[1]);
+    close(resume[0]);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    terminal.Type("12");
+    ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
+    terminal.Type("\x1a");  // Ctrl-Z
+    char seen = 0;
+    ASSERT_EQ(read(stopped[0], &seen, 1), 1);
+    EXPECT_EQ(seen, 's') << "the shell got the editor's settings";
+    const size_t resumedAt = terminal.screen.size();
+    ASSERT_EQ(write(resume[1], "g", 1), 1);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "12", resumedAt)) << terminal.screen.substr(resumedAt);
+    terminal.Type("3\r");
+    ASSERT_TRUE(terminal.WaitFor("The Byte value  123 is sent", resumedAt))
+        << terminal.screen.substr(resumedAt);
+    terminal.Type("q\rq\r");
+    terminal.child = shell;
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(stopped[0]);
+    close(resume[1]);
+}
+
+}  // namespace
