@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +57,8 @@ ProcessResult RunProcess(const ProcessRun &run)
     WriteWholeFile(in, run.input);
     int feed[2] = {-1, -1};
     if (run.inputDelayMs >= 0 && pipe(feed) != 0) return {};
+    int late[2] = {-1, -1};
+    if (run.outputDelayMs >= 0 && pipe(late) != 0) return {};
     int unread[2] = {-1, -1};
     if (run.outputToClosedPipe) {
         if (pipe(unread) != 0) return {};
@@ -71,7 +74,8 @@ ProcessResult RunProcess(const ProcessRun &run)
             inFd = open(run.inputPath.empty() ? in.c_str() : run.inputPath.c_str(),
                         run.inputWriteOnly ? O_WRONLY : O_RDONLY);
         const std::string &outPath = run.outputPath.empty() ? out : run.outputPath;
-        int outFd = unread[1];
+        int outFd = unread[1] >= 0 ? unread[1] : late[1];
+        if (late[1] >= 0) fcntl(late[1], F_SETFL, fcntl(late[1], F_GETFL) | O_NONBLOCK);
         if (outFd < 0) outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string &errPath = run.errorPath.empty() ? err : run.errorPath;
         int errFd = run.mergeStreams ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -80,11 +84,15 @@ ProcessResult RunProcess(const ProcessRun &run)
         dup2(outFd, 1);
         dup2(errFd, 2);
         if (run.closeError) close(2);
+        if (run.closeOutput) close(1);
         signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
         ExecProgram(run.argv, run.environment);
     }
 
     if (unread[1] >= 0) close(unread[1]);
+    if (late[1] >= 0) close(late[1]);
+    if (late[0] >= 0) fcntl(late[0], F_SETFL, fcntl(late[0], F_GETFL) | O_NONBLOCK);
+    const auto readFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.outputDelayMs);
     if (feed[0] >= 0) {
         close(feed[0]);
         signal(SIGPIPE, SIG_IGN);  // a program that has already ended must not end the test
@@ -96,9 +104,26 @@ ProcessResult RunProcess(const ProcessRun &run)
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
     int status = 0;
+    rusage usage = {};
+    std::string lateOutput;
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        // The late reader takes what waits once its time has come, and all of it at the end.
+        for (bool more = late[0] >= 0 && std::chrono::steady_clock::now() >= readFrom; more;) {
+            char buffer[4096];
+            const ssize_t got = read(late[0], buffer, sizeof buffer);
+            if (got > 0) lateOutput.append(buffer, size_t(got));
+            more = got > 0;
+        }
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            if (late[0] < 0) break;
+            for (char buffer[4096]; true;) {
+                const ssize_t got = read(late[0], buffer, sizeof buffer);
+                if (got <= 0) break;
+                lateOutput.append(buffer, size_t(got));
+            }
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -108,7 +133,11 @@ ProcessResult RunProcess(const ProcessRun &run)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = run.outputPath.empty() && !run.outputToClosedPipe ? ReadWholeFile(out) : "";
+    if (late[0] >= 0) close(late[0]);
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const bool outputToFile = run.outputPath.empty() && !run.outputToClosedPipe && !run.closeOutput;
+    result.out = late[0] >= 0 ? lateOutput : outputToFile ? ReadWholeFile(out) : "";
     result.err = run.mergeStreams || !run.errorPath.empty() || run.closeError ? "" : ReadWholeFile(err);
     return result;
 }

@@ -13,6 +13,8 @@ struct ProcessRun {
     int inputDelayMs = -1;                 // else, when 0 or more, a non-blocking pipe fed this late
     std::string outputPath;                // standard output to this path instead of the log
     bool outputToClosedPipe = false;       // else standard output a pipe nobody reads
+    int outputDelayMs = -1;                // else, when 0 or more, a non-blocking pipe read this late
+    bool closeOutput = false;              // else standard output closed
     bool mergeStreams = false;             // standard error into the standard output log
     std::string errorPath;                 // else standard error to this path instead of its log
     bool closeError = false;               // else standard error closed
@@ -25,6 +27,7 @@ struct ProcessResult {
     std::string err;
     int status = -1;  // exit status, or -1 when the program did not exit normally
     bool timedOut = false;
+    double cpuSeconds = 0;  // the program's user and system time
 };
 
 ProcessResult RunProcess(const ProcessRun &run);

@@ -471,15 +471,60 @@ TEST(ConsoleFailure, ADirectoryAsStandardInputIsAReadError)
     EXPECT_EQ(run.calls, Session(""));
 }
 
+// Waited on, not spun on: the program takes next to no processor time while nothing comes.
 TEST(ConsoleFailure, ANonBlockingInputWithNothingYetIsWaitedOn)
 {
     if (UnderWine()) GTEST_SKIP() << "a Linux descriptor's flag";
     Transcript t{"", Board::Fake, "port=0x5", "3\nq\n", "", "", 0, ""};
-    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputDelayMs = 300; });
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.inputDelayMs = 1000; });
     EXPECT_EQ(run.result.out, Dialogue({"Byte value received from GPIO = 0x5\r\n"}));
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.calls, Session(Read()));
+    EXPECT_LT(run.result.cpuSeconds, 0.5) << "the wait took a core";
+}
+
+// A non-blocking pipe whose reader comes a second late fills up: the program waits for room,
+// and the whole dialogue arrives.
+TEST(ConsoleFailure, ANonBlockingOutputThatFillsUpIsWaitedOn)
+{
+    if (UnderWine()) GTEST_SKIP() << "a Linux descriptor's flag";
+    const int listings = 200;  // well past a pipe's 64 KiB
+    std::string input;
+    std::string expected = BANNER + MENU;
+    for (int i = 0; i < listings; ++i) {
+        input += "4\n";
+        expected += BITS_HEADER + "\t0\t0\t0\t0\t0\t0\t0\t0\n" + MENU;
+    }
+    Transcript t{"", Board::Fake, "", input + "q\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputDelayMs = 1000; });
+    EXPECT_EQ(run.result.out, expected + COMPLETED);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+}
+
+// A closed standard output stays closed: the board library's log file, opened later, does not
+// take its number and get the menu.
+TEST(ConsoleFailure, AClosedStandardOutputStaysClosed)
+{
+    if (UnderWine()) GTEST_SKIP() << "a Linux descriptor";
+    Transcript t{"", Board::Fake, "", "3\nq\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.closeOutput = true; });
+    EXPECT_EQ(run.result.err, "standard output: Bad file descriptor\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+// A start-up failure whose console line cannot be written still says so.
+TEST(ConsoleFailure, AStartUpFailureOnAFullOutputIsSaid)
+{
+    Transcript t{"", Board::NoLibrary, "", "q\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputPath = "/dev/full"; });
+    const std::string notFound = UnderWine() ? "error 126: Module not found."
+                                             : "cannot open shared object file: No such file or directory";
+    EXPECT_EQ(run.result.err, LIBRARY + ": " + notFound + "\nstandard output: " +
+                                  std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") + "\n");
+    EXPECT_EQ(run.result.status, 1);
 }
 
 // A reader that has gone away is an output failure like a full disk: said, the board closed, status 1.
