@@ -46,6 +46,7 @@ void Terminal::Start(const TerminalStart &start)
     int err =
         start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
+    if (start.nonBlocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     ExecProgram(start.argv, start.environment);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -418,6 +419,81 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
     close(resumed[0]);
 }
 
+// The system's own texts are already in the terminal's character set: a folder named in Cyrillic
+// shows as it is in the loader's reason.
+TEST(SystemTexts, ShowUnchangedOnAUtf8Terminal)
+{
+    LINUX_ONLY();
+    const std::string directory = MakeTemporaryDirectory();
+    const std::string folder = directory + "/\xd0\x9f\xd0\xbb\xd0\xb0\xd1\x82\xd0\xb0";  // "Плата"
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteWholeFile(folder + "/libCgos.so", std::string(512, 'x'));
+    Terminal terminal;
+    TerminalStart start;
+    start.argv = {Setting("PROGRAM_NO_LIBRARY") + "/velmor-gpio-demo"};
+    start.environment = {"LD_LIBRARY_PATH=" + folder, "LANG=C.UTF-8", "LC_ALL=", "TERM=dumb"};
+    terminal.Start(start);
+    EXPECT_EQ(terminal.Wait(), 1 << 8);
+    EXPECT_NE(terminal.screen.find("libCgos.so: " + folder + "/libCgos.so: invalid ELF header\r\n"),
+              std::string::npos)
+        << terminal.screen;
+    EXPECT_TRUE(RemoveDirectory(directory));
+}
+
+// A terminal paused with Ctrl-S, left non-blocking by the parent: every write would fail at once.
+// The program waits for the screen instead, and Ctrl-Q lets the session go on, nothing lost.
+TEST(PausedTerminal, CtrlQResumesTheSessionWithNothingLost)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.nonBlocking = true;
+    terminal.Start(start);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("\x13");  // Ctrl-S
+    terminal.Type("4\n4\n4\n");
+    terminal.Drain(500ms);
+    const size_t paused = terminal.screen.size();
+    terminal.Drain(300ms);
+    EXPECT_EQ(terminal.screen.size(), paused) << "the screen was not paused";
+    terminal.Type("\x11");  // Ctrl-Q
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+    const std::string listing = OnScreen(text::BITS_HEADER);
+    size_t listings = 0;
+    for (size_t at = terminal.screen.find(listing); at != std::string::npos;
+         at = terminal.screen.find(listing, at + 1))
+        ++listings;
+    EXPECT_EQ(listings, 3u) << terminal.screen;
+    EXPECT_NE(terminal.screen.find(OnScreen(text::COMPLETED)), std::string::npos) << terminal.screen;
+}
+
+// Keys that the kernel would not take back are shown at the prompt on the terminal itself, so a
+// standard error sent to a file does not take them away; with echo off nothing shows.
+TEST(KeyPressOnATerminal, KeysShownAtThePromptGoToTheScreenOnlyWhenItEchoes)
+{
+    LINUX_ONLY();
+    for (bool echo : {true, false}) {
+        const std::string errors = "/tmp/velmor-shown-keys-" + std::to_string(getpid());
+        Terminal terminal;
+        if (!echo) {
+            termios settings = terminal.Settings();
+            settings.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(terminal.slave, TCSANOW, &settings);
+        }
+        TerminalStart start = OnFakeBoard("read_delay_ms=10", SHOWS_KEYS_ITSELF);
+        start.errorFile = errors;
+        terminal.Start(start);
+        const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
+        terminal.Drain(300ms);
+        EXPECT_EQ(terminal.screen.find('x', menuAfterRun) != std::string::npos, echo) << terminal.screen;
+        terminal.Type("\nq\n");
+        EXPECT_EQ(terminal.Wait(), 0);
+        EXPECT_EQ(ReadWholeFile(errors), "");
+        unlink(errors.c_str());
+    }
+}
+
 struct DashOnScreen {
     const char *name;
     std::vector<std::string> locale;  // the settings that name the locale
@@ -458,15 +534,17 @@ const std::string EN_DASH_UTF8 = "\xe2\x80\x93";
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, RangeMessageDash,
-    testing::Values(DashOnScreen{"Utf8Terminal", {"LANG=C.UTF-8"}, true, EN_DASH_UTF8},
-                    DashOnScreen{"Utf8NotInstalled", {"LANG=en_US.UTF-8"}, true, EN_DASH_UTF8},
-                    DashOnScreen{"Utf8SpelledUtf8NotInstalled", {"LC_CTYPE=de_DE.utf8"}, true, EN_DASH_UTF8},
-                    DashOnScreen{"Latin1NotInstalled", {"LANG=de_DE.ISO-8859-1"}, true, "-"},
-                    DashOnScreen{"NoLocaleNamed", {}, true, "-"},
-                    DashOnScreen{"PlainCTerminal", {"LANG=C"}, true, "-"},
-                    DashOnScreen{"PosixOverUtf8", {"LANG=C.UTF-8", "LC_ALL=POSIX"}, true, "-"},
-                    DashOnScreen{"UnknownCharsetIsAscii", {"LANG=xx_XX.NOSUCHSET"}, true, "-"},
-                    DashOnScreen{"Utf8ButErrorsToAFile", {"LANG=C.UTF-8"}, false, "\x96"}),
+    testing::Values(
+        DashOnScreen{"Utf8Terminal", {"LANG=C.UTF-8"}, true, EN_DASH_UTF8},
+        DashOnScreen{"Utf8NotInstalled", {"LANG=en_US.UTF-8"}, true, EN_DASH_UTF8},
+        DashOnScreen{"Utf8SpelledUtf8NotInstalled", {"LC_CTYPE=de_DE.utf8"}, true, EN_DASH_UTF8},
+        DashOnScreen{"Latin1NotInstalled", {"LANG=de_DE.ISO-8859-1"}, true, "-"},
+        DashOnScreen{"NoLocaleNamed", {}, true, "-"}, DashOnScreen{"PlainCTerminal", {"LANG=C"}, true, "-"},
+        DashOnScreen{"PosixOverUtf8", {"LANG=C.UTF-8", "LC_ALL=POSIX"}, true, "-"},
+        DashOnScreen{"UnknownCharsetIsAscii", {"LANG=xx_XX.NOSUCHSET"}, true, "-"},
+        DashOnScreen{"Utf8ButErrorsToAFile", {"LANG=C.UTF-8"}, false, "\x96"},
+        DashOnScreen{"LcAllBeforeLang", {"LANG=de_DE.ISO-8859-1", "LC_ALL=de_DE.UTF-8"}, true, EN_DASH_UTF8},
+        DashOnScreen{"ModifierLeftOut", {"LANG=de_DE.UTF-8@euro"}, true, EN_DASH_UTF8}),
     NameOf<DashOnScreen>);
 
 // Wine gives the Windows build a real console on a terminal. Its screen is compared without escape

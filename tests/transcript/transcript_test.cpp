@@ -523,7 +523,8 @@ TEST(ConsoleFailure, AStartUpFailureOnAFullOutputIsSaid)
     const std::string notFound = UnderWine() ? "error 126: Module not found."
                                              : "cannot open shared object file: No such file or directory";
     EXPECT_EQ(run.result.err, LIBRARY + ": " + notFound + "\nstandard output: " +
-                                  std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") + "\n");
+                                  std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") +
+                                  "\n");
     EXPECT_EQ(run.result.status, 1);
 }
 
