@@ -4,6 +4,7 @@
 // refuses to stand when its input is not what it says.
 #include "board/cgos.h"
 #include "gpio/velmor_gpio.h"
+#include "platform/console_input.h"
 #include "platform/keypress.h"
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Every terminal query of the key-press test asks first whether the program is in the foreground:
+// counting those calls counts the queries.
+static unsigned long g_terminalQueries = 0;
+extern "C" pid_t __real_tcgetpgrp(int fd);
+extern "C" pid_t __wrap_tcgetpgrp(int fd)
+{
+    ++g_terminalQueries;
+    return __real_tcgetpgrp(fd);
+}
+
 namespace {
 
 constexpr uint32_t HANDLE = 1;
+int g_master = -1;  // the benchmark's own terminal, where it types the line read before each run
 constexpr int LOOPBACK_CYCLES = 16;
 
 struct OpenBoard {
@@ -110,8 +122,20 @@ bool InputIsAsFigureSays(bool onTerminal)
            ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// ...and through the layer with the key-press test of each cycle. An answer of "key waiting" would
-// make every later check skip the terminal: such a figure is refused.
+// The line that the program reads before each run (its layout answer): typed on the terminal,
+// or written to the pipe, then read through the console input as the dialogue reads it.
+bool ReadAnswerLine()
+{
+    const int target = g_master >= 0 ? g_master : STDOUT_FILENO;
+    if (g_master >= 0 && write(target, "0\n", 2) != 2) return false;
+    for (int c = 0; c != '\n';)
+        if ((c = ConsoleReadByte()) < 0) return false;
+    return true;
+}
+
+// A loopback run as the program makes it: the console read of its layout answer (not timed), then
+// sixteen cycles through the layer with the key-press test of each. A run that asked the terminal
+// other than once, or saw a key, is refused: it is not a run with nothing typed.
 void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
 {
     if (!InputIsAsFigureSays(onTerminal)) {
@@ -121,43 +145,77 @@ void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
     OpenBoard board;
     uint32_t value = 0;
     uint64_t keysSeen = 0;
+    uint64_t runs = 0;
+    bool read = true;
+    const unsigned long queriesBefore = g_terminalQueries;
     for (auto _ : state) {
+        if (onTerminal) {
+            state.PauseTiming();
+            read = ReadAnswerLine() && read;
+            state.ResumeTiming();
+        }
         for (uint32_t k = 0; k < LOOPBACK_CYCLES; ++k) {
             Velmor1185VIRGPIOOutputByte(k);
             Velmor1185VIRGPIOInputByte(&value);
             keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
         }
+        ++runs;
         benchmark::DoNotOptimize(value);
     }
+    const unsigned long queries = g_terminalQueries - queriesBefore;
+    if (!read) state.SkipWithError("the line before a run could not be read");
     if (keysSeen != 0) state.SkipWithError("a key was waiting: not a run with nothing typed");
+    if (onTerminal && queries != runs) state.SkipWithError("a run asked the terminal other than once");
 }
 
-void KeyPressTest(benchmark::State &state, bool onTerminal)
+// One key-press test: the first of a run, right after the console was read, which asks the
+// terminal; or a later one, which does not.
+void KeyPressTest(benchmark::State &state, bool onTerminal, bool first)
 {
     if (!InputIsAsFigureSays(onTerminal)) {
         state.SkipWithError("standard input is not what this figure is of");
         return;
     }
     uint64_t keysSeen = 0;
-    for (auto _ : state) keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+    uint64_t checks = 0;
+    bool read = true;
+    ConsoleKeyPressWaiting();  // a later check follows a first one
+    const unsigned long queriesBefore = g_terminalQueries;
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            read = ReadAnswerLine() && read;
+            state.ResumeTiming();
+        }
+        keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+        ++checks;
+    }
+    const unsigned long queries = g_terminalQueries - queriesBefore;
+    if (!read) state.SkipWithError("the line before a check could not be read");
     if (keysSeen != 0) state.SkipWithError("a key was waiting: not a check with nothing typed");
+    if (onTerminal && first && queries != checks)
+        state.SkipWithError("a first check did not ask the terminal");
+    // The coarse clock lets a later check ask again after a millisecond or so, no more often.
+    constexpr uint64_t CHECKS_PER_QUERY_AT_LEAST = 100;
+    if (onTerminal && !first && queries * CHECKS_PER_QUERY_AT_LEAST > checks + CHECKS_PER_QUERY_AT_LEAST)
+        state.SkipWithError("later checks asked the terminal");
 }
 
 void RegisterKeyPressFigures(bool onTerminal)
 {
-    const char *where = onTerminal ? "terminal" : "pipe";
-    benchmark::RegisterBenchmark((std::string("LoopbackRunLayer/") + where).c_str(), LoopbackRunLayer,
-                                 onTerminal);
-    benchmark::RegisterBenchmark((std::string("KeyPressTest/") + where).c_str(), KeyPressTest, onTerminal);
+    const std::string where = onTerminal ? "terminal" : "pipe";
+    benchmark::RegisterBenchmark(("LoopbackRunLayer/" + where).c_str(), LoopbackRunLayer, onTerminal);
+    benchmark::RegisterBenchmark(("KeyPressTestLater/" + where).c_str(), KeyPressTest, onTerminal, false);
+    if (onTerminal)
+        benchmark::RegisterBenchmark(("KeyPressTestFirst/" + where).c_str(), KeyPressTest, onTerminal, true);
 }
 
 // Standard input on a pseudo-terminal that this process's own new session controls; the master
-// stays open, and nothing is ever typed on it.
+// stays open, and nothing is typed on it but the line read before each run.
 bool OnOwnTerminal()
 {
-    int master = -1;
     int slave = -1;
-    if (setsid() < 0 || openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    if (setsid() < 0 || openpty(&g_master, &slave, nullptr, nullptr, nullptr) != 0) return false;
     return ioctl(slave, TIOCSCTTY, 0) == 0 && dup2(slave, STDIN_FILENO) == STDIN_FILENO;
 }
 

@@ -169,7 +169,8 @@ static void StoppingSignal(int signal)
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    raise(signal);
+    raise(signal);  // held while this handler runs: it stops the program only once unblocked
+    // cppcheck-suppress unreachableCode ; raise returns while the signal is held
     sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
     sigaction(signal, &handler, nullptr);
     errno = savedErrno;
