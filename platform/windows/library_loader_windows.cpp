@@ -64,6 +64,23 @@ static size_t FixedFolder(size_t which, wchar_t *folder, size_t units)
     return length < room ? length : 0;
 }
 
+// The next PATH entry, split as Windows splits the variable: a ';' inside quotes belongs to the
+// entry ("C:\boards\a;b"), and the quotes are no part of the folder's name. Returns where the
+// entry after it begins.
+static const wchar_t *NextPathEntry(const wchar_t *from, wchar_t *entry, size_t units, size_t *length)
+{
+    bool quoted = false;
+    size_t used = 0;
+    for (; *from != L'\0' && (quoted || *from != L';'); ++from) {
+        if (*from == L'"')
+            quoted = !quoted;
+        else if (used + 1 < units)
+            entry[used++] = *from;
+    }
+    *length = used;
+    return *from == L';' ? from + 1 : from;
+}
+
 static HMODULE Search(DWORD *error)
 {
     HMODULE library = nullptr;
@@ -73,17 +90,11 @@ static HMODULE Search(DWORD *error)
     }
     const DWORD pathLength = GetEnvironmentVariableW(L"PATH", g_pathVariable, FOLDER_UNITS);
     if (pathLength == 0 || pathLength >= FOLDER_UNITS) return nullptr;
-    for (const wchar_t *entry = g_pathVariable; *entry != L'\0';) {
-        size_t length = wcscspn(entry, L";");
-        const wchar_t *next = entry[length] == L';' ? entry + length + 1 : entry + length;
-        // An entry may be quoted, for a folder whose name holds ';'.
-        if (length >= 2 && entry[0] == L'"' && entry[length - 1] == L'"') {
-            ++entry;
-            length -= 2;
-        }
-        if (IsAbsoluteFolder(entry, length) && LoadFrom(entry, length, &library, error) != NOT_THERE)
+    for (const wchar_t *next = g_pathVariable; *next != L'\0';) {
+        size_t length = 0;
+        next = NextPathEntry(next, g_folder, FOLDER_UNITS, &length);
+        if (IsAbsoluteFolder(g_folder, length) && LoadFrom(g_folder, length, &library, error) != NOT_THERE)
             return library;
-        entry = next;
     }
     return nullptr;
 }

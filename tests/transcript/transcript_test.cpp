@@ -656,6 +656,24 @@ TEST(BoardLibrarySearch, FindsALibraryInAFolderOnTheSearchPath)
     EXPECT_EQ(run.calls, Session(""));
 }
 
+// A PATH entry in quotes keeps a ';' in its folder's name: split at it, the entry would name two
+// folders that do not exist.
+TEST(BoardLibrarySearch, AQuotedPathEntryKeepsItsSemicolon)
+{
+    if (!UnderWine()) GTEST_SKIP() << "the Windows PATH";
+    LibraryRun run;
+    RunAlone(run, [](const std::string &directory, ProcessRun &process) {
+        const std::string folder = directory + "/boards;a";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        CopyFile(FakeLibraryFile(), folder + "/" + LIBRARY);
+        process.environment.push_back("WINEPATH=\"" + WindowsPath(folder) + "\"");
+    });
+    EXPECT_EQ(run.result.out, Dialogue({}));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.calls, Session(""));
+}
+
 // A library that is there but broken is named with the system's whole reason.
 TEST(BoardLibrarySearch, ABrokenLibraryIsReportedWithTheWholeReason)
 {
