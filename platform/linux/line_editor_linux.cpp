@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -52,6 +53,7 @@ static termios g_lineSettings;     // the kernel's line, as before the editor
 static termios g_editingSettings;  // the editor's, while a stop interrupts them
 static volatile sig_atomic_t g_resumed = 0;
 static volatile sig_atomic_t g_resized = 0;
+static int g_wake[2] = {-1, -1};  // a resume or a resize writes here, so a wait for keys ends
 
 template <typename Call>
 static bool Find(void *library, const char *name, Call *call)
@@ -114,7 +116,7 @@ static FILE *Silence() { return fopen("/dev/null", "we"); }
 static bool StartEditor()
 {
     FILE *silence = Silence();
-    if (silence == nullptr) return false;
+    if (silence == nullptr || pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     g_locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (g_locale == static_cast<locale_t>(nullptr))
         g_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
@@ -178,8 +180,11 @@ static void StoppingSignal(int signal)
 
 static void NotedSignal(int signal)
 {
+    const int savedErrno = errno;
     if (signal == SIGCONT) g_resumed = 1;
     if (signal == SIGWINCH) g_resized = 1;
+    if (write(g_wake[1], "", 1) < 0) {}  // full already: the wait ends anyway
+    errno = savedErrno;
 }
 
 struct HandledSignal {
@@ -232,20 +237,26 @@ static void Redraw()
     g_calls.set(g_editor, EL_REFRESH);
 }
 
-// Waits for the next byte of the terminal: -1 on an error, 0 at its end.
+// Waits for the next byte of the terminal: -1 on an error, 0 at its end. A stop or a resize may
+// come at any moment, not only during a read: the wait ends for it, and the line is drawn again.
 static int ReadKeyByte(unsigned char *byte)
 {
     for (;;) {
-        const ssize_t got = read(STDIN_FILENO, byte, 1);
-        if (got >= 0) return static_cast<int>(got);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd request = {STDIN_FILENO, POLLIN, 0};
-            poll(&request, 1, -1);
-        } else if (errno == EINTR) {
-            if (g_resumed || g_resized) Redraw();
-        } else {
+        if (g_resumed || g_resized) Redraw();
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
             return -1;
         }
+        if ((waits[1].revents & POLLIN) != 0) {
+            char drained[16];
+            while (read(g_wake[0], drained, sizeof drained) > 0) {}
+            continue;
+        }
+        if (waits[0].revents == 0) continue;
+        const ssize_t got = read(STDIN_FILENO, byte, 1);
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
     }
 }
 

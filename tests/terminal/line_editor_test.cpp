@@ -420,7 +420,7 @@ TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
 
 // Ctrl-Z in the middle of a line gives the shell the terminal as it was before the program
 // started, seen by a job-control parent that, unlike bash, does not put its own settings back;
-// fg then gives the line back.
+// fg then draws the line again, however the stop fell between the editor's reads.
 TEST(Signals, CtrlZMidLineGivesTheShellTheTerminalAsItWas)
 {
     LINUX_ONLY();
@@ -469,7 +469,7 @@ TEST(Signals, CtrlZMidLineGivesTheShellTheTerminalAsItWas)
     EXPECT_EQ(seen, 's') << "the shell got the editor's settings";
     const size_t resumedAt = terminal.screen.size();
     ASSERT_EQ(write(resume[1], "g", 1), 1);
-    terminal.Drain(300ms);  // the line drawn again is checked on the screen tmux draws
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "12", resumedAt)) << terminal.screen.substr(resumedAt);
     terminal.Type("3\r");
     ASSERT_TRUE(terminal.WaitFor("The Byte value  123 is sent", resumedAt))
         << terminal.screen.substr(resumedAt);
