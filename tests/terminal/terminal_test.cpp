@@ -590,12 +590,17 @@ TEST(WindowsConsole, AKeyTypedDuringARunEndsItAndBeginsTheNextMenuLine)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
-TEST(WindowsConsole, TheRangeMessageShowsItsEnDash)
+class WindowsConsoleDash : public testing::TestWithParam<std::string> {};
+
+// The texts are Windows-1252 whatever the system's code page: under Japanese (932, where 0x96 is
+// the first byte of a character) the dash must not take the 7 with it.
+TEST_P(WindowsConsoleDash, TheRangeMessageShowsItsEnDash)
 {
     WINE_ONLY();
     Terminal terminal;
     TerminalStart start = OnFakeBoard("");
-    start.environment.push_back("LANG=C.UTF-8");
+    start.environment.push_back("LANG=" + GetParam());
+    start.environment.push_back("LC_ALL=" + GetParam());
     terminal.Start(start);
     WaitForWineConsole(terminal);
     terminal.Type("6\r9\r1\rq\r");
@@ -606,6 +611,11 @@ TEST(WindowsConsole, TheRangeMessageShowsItsEnDash)
               std::string::npos)
         << terminal.screen;
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, WindowsConsoleDash, testing::Values("C.UTF-8", "ja_JP.UTF-8"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             return info.param == "C.UTF-8" ? std::string("Utf8") : std::string("Japanese");
+                         });
 
 // Each stream is decided by its own handle: with standard output on the console and standard error
 // in a file, the report goes to the file, its dash the byte 0x96.

@@ -656,6 +656,43 @@ TEST(BoardLibrarySearch, FindsALibraryInAFolderOnTheSearchPath)
     EXPECT_EQ(run.calls, Session(""));
 }
 
+// The program's own folder comes before the system's: with a board driver's Cgos.dll in system32
+// (here the simulator, which says so), the one copied beside the program is the one loaded.
+TEST(BoardLibrarySearch, TheProgramsFolderComesBeforeTheSystemFolder)
+{
+    if (!UnderWine()) GTEST_SKIP() << "the Windows folders";
+    const char *prefix = getenv("WINEPREFIX");
+    const std::string system32 = std::string(prefix != nullptr ? prefix : "") + "/drive_c/windows/system32";
+    ASSERT_NE(prefix, nullptr);
+    const std::string planted = system32 + "/" + LIBRARY;
+    CopyFile(Setting("PROGRAM_BIN") + "/" + LIBRARY, planted);
+    Transcript t{"", Board::Fake, "", "q\n", "", "", 0, ""};
+    RunOutcome run = RunProgram(t);
+    unlink(planted.c_str());
+    EXPECT_EQ(run.result.err, "") << "the system folder's library was loaded";
+    EXPECT_EQ(run.result.out, Dialogue({}));
+    EXPECT_EQ(run.calls, Session(""));
+}
+
+// A broken library ends the search with its reason: a good one in a later folder is not loaded
+// in its place, and no board call is made.
+TEST(BoardLibrarySearch, ABrokenLibraryStopsTheSearch)
+{
+    if (!UnderWine()) GTEST_SKIP() << "the Windows search";
+    LibraryRun run;
+    RunAlone(run, [](const std::string &directory, ProcessRun &process) {
+        const std::string broken = directory + "/broken";
+        ASSERT_EQ(mkdir(broken.c_str(), 0700), 0);
+        WriteWholeFile(broken + "/" + LIBRARY, std::string(512, 'x'));
+        process.environment.push_back("WINEPATH=" + WindowsPath(broken) + ";" +
+                                      WindowsPath(Setting("PROGRAM_FAKE")));
+    });
+    EXPECT_EQ(run.result.out, LOAD_FAILED);
+    EXPECT_EQ(run.result.err, LIBRARY + ": error 193: Bad EXE format for " + LIBRARY + ".\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, "");
+}
+
 // A PATH entry in quotes keeps a ';' in its folder's name: split at it, the entry would name two
 // folders that do not exist.
 TEST(BoardLibrarySearch, AQuotedPathEntryKeepsItsSemicolon)
