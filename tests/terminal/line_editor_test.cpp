@@ -32,17 +32,7 @@ const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
 // The demo on the fake board on a terminal type the system knows.
 TerminalStart OnFakeBoard(const std::string &script, const std::string &program = EDITOR)
 {
-    TerminalStart start;
-    UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
-    start.environment.push_back("FAKE_CGOS=" + script);
-    start.environment.push_back("TERM=xterm");
-    return start;
-}
-
-template <typename Case>
-std::string NameOf(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
+    return DemoOnFakeBoard(script, program, "xterm");
 }
 
 // The values that choice 5 said it sent, in order.

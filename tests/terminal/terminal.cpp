@@ -1,5 +1,6 @@
 // A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
 #include "tests/terminal/terminal.h"
+#include "tests/support/program_under_test.h"
 #include "tests/transcript/process.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,15 @@ int Terminal::Wait(std::chrono::milliseconds limit)
     // What the program wrote just before it ended may still wait in the terminal.
     for (bool came = true; came && ReadSome(master, screen, 20, &came);) {}
     return status;
+}
+
+TerminalStart DemoOnFakeBoard(const std::string &script, const std::string &program, const std::string &type)
+{
+    TerminalStart start;
+    UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
+    start.environment.push_back("FAKE_CGOS=" + script);
+    start.environment.push_back("TERM=" + type);
+    return start;
 }
 
 bool SameSettings(const termios &a, const termios &b)

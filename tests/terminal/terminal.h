@@ -1,6 +1,8 @@
 // A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -48,6 +50,17 @@ struct Terminal {
 };
 
 bool SameSettings(const termios &a, const termios &b);
+
+// The demo on the fake board with the given script, on a terminal of the type given: program
+// names the build's program, run natively or under Wine.
+TerminalStart DemoOnFakeBoard(const std::string &script, const std::string &program, const std::string &type);
+
+// A table's case is named in test names by its name field.
+template <typename Case>
+std::string NameOf(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
 
 // The screen without escape sequences and without white space: what a Windows console under Wine
 // draws can be compared only so.

@@ -26,22 +26,11 @@ namespace {
 #define WINE_ONLY() \
     if (!UnderWine()) GTEST_SKIP() << "the Windows console's behaviour"
 
-// The demo on the fake board with the given script; program names the build's program. The
-// terminal is a dumb one, so these cases see the kernel's own line (the editor's are apart).
+// The demo on the fake board on a dumb terminal, so these cases see the kernel's own line (the
+// editor's are apart).
 TerminalStart OnFakeBoard(const std::string &script, const std::string &program = "velmor-gpio-demo")
 {
-    TerminalStart start;
-    UseProgramWithLibraryIn("PROGRAM_FAKE", program, &start.argv, &start.environment);
-    start.environment.push_back("FAKE_CGOS=" + script);
-    start.environment.push_back("TERM=dumb");
-    return start;
-}
-
-// A table's case is named in test names by its name field.
-template <typename Case>
-std::string NameOf(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
+    return DemoOnFakeBoard(script, program, "dumb");
 }
 
 const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
