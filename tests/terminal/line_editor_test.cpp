@@ -419,34 +419,18 @@ TEST(Signals, CtrlZMidLineGivesTheShellTheTerminalAsItWas)
     int resume[2];
     ASSERT_EQ(pipe(stopped), 0);
     ASSERT_EQ(pipe(resume), 0);
-    TerminalStart demo = OnFakeBoard("");
-    demo.kind = TerminalStart::JOB;
-    pid_t shell = fork();
-    if (shell == 0) {
-        setsid();
-        ioctl(terminal.slave, TIOCSCTTY, 0);
-        signal(SIGTTOU, SIG_IGN);  // as a shell does, to move the terminal between its jobs
-        const termios before = terminal.Settings();
-        terminal.Start(demo);
-        const pid_t job = terminal.child;
-        setpgid(job, job);
-        tcsetpgrp(terminal.slave, job);
-        int status = 0;
-        if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status)) _exit(90);
-        tcsetpgrp(terminal.slave, getpgrp());
+    terminal.StartUnderShell(OnFakeBoard(""), [&](pid_t job, const termios &before) {
         const char seen = SameSettings(before, terminal.Settings()) ? 's' : 'd';
         char go = 0;
-        if (write(stopped[1], &seen, 1) != 1 || read(resume[0], &go, 1) != 1) _exit(91);
-        tcsetpgrp(terminal.slave, job);
+        if (write(stopped[1], &seen, 1) != 1 || read(resume[0], &go, 1) != 1) return 91;
+        tcsetpgrp(terminal.slave, job);  // fg
         kill(-job, SIGCONT);
-        if (waitpid(job, &status, 0) != job) _exit(92);
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
-    }
+        int status = 0;
+        if (waitpid(job, &status, 0) != job) return 92;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+    });
     close(stopped[1]);
     close(resume[0]);
-    close(stopped[1]);
-    close(resume[0]);
-    terminal.child = shell;  // whatever fails below, the job-control parent is ended
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("5\r");
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));

@@ -51,6 +51,28 @@ void Terminal::Start(const TerminalStart &start)
     ExecProgram(start.argv, start.environment);
 }
 
+void Terminal::StartUnderShell(TerminalStart job,
+                               const std::function<int(pid_t job, const termios &before)> &afterStop)
+{
+    job.kind = TerminalStart::JOB;
+    const pid_t shell = fork();
+    if (shell == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        signal(SIGTTOU, SIG_IGN);  // as a shell does, to move the terminal between its jobs
+        const termios before = Settings();
+        Start(job);
+        const pid_t demo = child;
+        setpgid(demo, demo);
+        tcsetpgrp(slave, demo);
+        int status = 0;
+        if (waitpid(demo, &status, WUNTRACED) != demo || !WIFSTOPPED(status)) _exit(90);
+        tcsetpgrp(slave, getpgrp());
+        _exit(afterStop(demo, before));
+    }
+    child = shell;  // the end of the test ends it, and with it the job
+}
+
 termios Terminal::Settings() const
 {
     termios settings;

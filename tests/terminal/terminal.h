@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -33,6 +34,12 @@ struct Terminal {
     // that the terminal controls, in a session without a controlling terminal, or as a foreground
     // job of the caller's session (the caller ignoring SIGTTOU, as a shell does).
     void Start(const TerminalStart &start);
+
+    // Starts a job-control parent on the terminal, as a shell: it starts the program as its
+    // foreground job, waits for it to stop (Ctrl-Z) and takes the terminal back, then ends with
+    // what afterStop returns, given the job and the terminal's settings from before the job.
+    void StartUnderShell(TerminalStart job,
+                         const std::function<int(pid_t job, const termios &before)> &afterStop);
 
     termios Settings() const;
     void Type(const std::string &keys);

@@ -370,26 +370,14 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
     Terminal terminal;
     int resumed[2];
     ASSERT_EQ(pipe(resumed), 0);
-    TerminalStart demo = OnFakeBoard("read_delay_ms=40");
-    demo.kind = TerminalStart::JOB;
-    pid_t shell = fork();
-    if (shell == 0) {
-        setsid();
-        ioctl(terminal.slave, TIOCSCTTY, 0);
-        signal(SIGTTOU, SIG_IGN);  // as a shell does, to move the terminal between its jobs
-        terminal.Start(demo);
-        pid_t job = terminal.child;
-        setpgid(job, job);
-        tcsetpgrp(terminal.slave, job);
+    terminal.StartUnderShell(OnFakeBoard("read_delay_ms=40"), [&](pid_t job, const termios &) {
+        kill(-job, SIGCONT);  // bg
+        if (write(resumed[1], "b", 1) != 1) return 91;
         int status = 0;
-        if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status)) _exit(90);
-        tcsetpgrp(terminal.slave, getpgrp());
-        kill(-job, SIGCONT);
-        if (write(resumed[1], "b", 1) != 1) _exit(91);
-        if (waitpid(job, &status, WUNTRACED) != job) _exit(92);
+        if (waitpid(job, &status, WUNTRACED) != job) return 92;
         kill(-job, SIGKILL);
-        _exit(WIFSTOPPED(status) ? WSTOPSIG(status) : 93);
-    }
+        return WIFSTOPPED(status) ? WSTOPSIG(status) : 93;
+    });
     close(resumed[1]);
     StartLoopbackRun(terminal);
     std::this_thread::sleep_for(100ms);
@@ -397,7 +385,6 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
     char note = 0;
     ASSERT_EQ(read(resumed[0], &note, 1), 1);
     terminal.Type("ls");  // the foreground's line, not yet ended
-    terminal.child = shell;
     int status = terminal.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), SIGTTIN) << "the demo should stop only to read its next answer";
