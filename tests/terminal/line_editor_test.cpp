@@ -141,11 +141,17 @@ TEST(History, LinesTypedAheadJoinIt)
     Terminal terminal;
     terminal.Start(OnFakeBoard(""));
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("5\r21\r");
+    terminal.Type("5\r21\r");  // at once: whole lines before the editor starts
     ASSERT_TRUE(terminal.WaitFor(text::ByteSent(21).substr(0, 20)));
-    terminal.Type(UP + "\rq\rq\r");
+    for (const std::string &answer : {std::string("7"), UP + UP, std::string("q")}) {
+        const size_t from = terminal.screen.size();
+        WaitForEditor(terminal);
+        terminal.Type(answer + "\r");
+        ASSERT_TRUE(terminal.WaitFor(answer == "q" ? "q) Quit Program" : "is sent", from));
+    }
+    terminal.Type("q\r");
     EXPECT_EQ(terminal.Wait(), 0);
-    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 21})) << terminal.screen;
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 7, 21})) << terminal.screen;
 }
 
 // Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
