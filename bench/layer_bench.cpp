@@ -133,9 +133,22 @@ bool ReadAnswerLine()
     return true;
 }
 
-// A loopback run as the program makes it: the console read of its layout answer (not timed), then
-// sixteen cycles through the layer with the key-press test of each. A run that asked the terminal
-// other than once, or saw a key, is refused: it is not a run with nothing typed.
+// One loopback run's sixteen cycles through the layer, with the key-press test of each; returns
+// how many checks saw a key.
+inline uint64_t LoopbackCycles(uint32_t *value)
+{
+    uint64_t keysSeen = 0;
+    for (uint32_t k = 0; k < LOOPBACK_CYCLES; ++k) {
+        Velmor1185VIRGPIOOutputByte(k);
+        Velmor1185VIRGPIOInputByte(value);
+        keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+    }
+    return keysSeen;
+}
+
+// A loopback run as the program makes it: on a terminal the console read of its layout answer
+// (not timed) comes first, then the cycles. A run that asked the terminal other than once, or saw
+// a key, is refused: it is not a run with nothing typed.
 void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
 {
     if (!InputIsAsFigureSays(onTerminal)) {
@@ -148,19 +161,20 @@ void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
     uint64_t runs = 0;
     bool read = true;
     const unsigned long queriesBefore = g_terminalQueries;
-    for (auto _ : state) {
-        if (onTerminal) {
+    if (onTerminal) {
+        for (auto _ : state) {
             state.PauseTiming();
             read = ReadAnswerLine() && read;
             state.ResumeTiming();
+            keysSeen += LoopbackCycles(&value);
+            ++runs;
+            benchmark::DoNotOptimize(value);
         }
-        for (uint32_t k = 0; k < LOOPBACK_CYCLES; ++k) {
-            Velmor1185VIRGPIOOutputByte(k);
-            Velmor1185VIRGPIOInputByte(&value);
-            keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+    } else {
+        for (auto _ : state) {
+            keysSeen += LoopbackCycles(&value);
+            benchmark::DoNotOptimize(value);
         }
-        ++runs;
-        benchmark::DoNotOptimize(value);
     }
     const unsigned long queries = g_terminalQueries - queriesBefore;
     if (!read) state.SkipWithError("the line before a run could not be read");
