@@ -240,8 +240,11 @@ TEST(WaitingInput, CtrlDOnAnEmptyLineEndsAsQuit)
     }
 }
 
-// Ctrl-C in the middle of a line ends the program by SIGINT, with the terminal as it was.
-TEST(Signals, CtrlCMidLineLeavesTheSettingsAsTheyWere)
+class EndingSignal : public testing::TestWithParam<int> {};
+
+// A signal that ends the program in the middle of a line (Ctrl-C for SIGINT, another sent to it)
+// ends it by that signal, with the terminal as it was.
+TEST_P(EndingSignal, MidLineLeavesTheSettingsAsTheyWere)
 {
     LINUX_ONLY();
     Terminal terminal;
@@ -253,11 +256,19 @@ TEST(Signals, CtrlCMidLineLeavesTheSettingsAsTheyWere)
     WaitForEditor(terminal);
     terminal.Type("12");
     ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
-    terminal.Type("\x03");
+    if (GetParam() == SIGINT)
+        terminal.Type("\x03");
+    else
+        kill(terminal.child, GetParam());
     const int status = terminal.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 // With standard output not on the terminal, its file gets the dialogue's own bytes and nothing
 // of an editor: no carriage return, no escape sequence.
@@ -386,6 +397,29 @@ TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
     const size_t line = screen.rfind('\n', screen.find(text::BYTE_PROMPT + "7\n")) + 1;
     EXPECT_EQ(screen.substr(line, text::BYTE_PROMPT.size() + 2), text::BYTE_PROMPT + "7\n") << screen;
     EXPECT_EQ(screen.find('1', line), std::string::npos) << screen;
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
+}
+
+// A resize in the middle of a line that wraps: the editor takes the new width, so erasing the line
+// again leaves the prompt whole, and editing goes on.
+TEST(RenderedScreen, AResizeTakesTheNewWidth)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    tmux.Keys(std::string(20, '1'));  // the prompt and the line take 51 of 40 columns
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + std::string(9, '1') + "\n" + std::string(11, '1')))
+        << tmux.Screen();
+    tmux.Run("resize-window -t " + tmux.session + " -x 80 -y 20");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + std::string(20, '1') + "\n")) << tmux.Screen();
+    for (int i = 0; i < 20; ++i) tmux.Keys("BSpace");
+    tmux.Keys("7");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "7\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    EXPECT_EQ(screen.find('1', screen.find(text::BYTE_PROMPT + "7\n")), std::string::npos) << screen;
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
 }
