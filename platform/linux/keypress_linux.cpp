@@ -12,14 +12,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-// Asking the terminal costs several system calls (about 15 microseconds), far more than the board
-// calls of a loopback cycle: an answer of "no key" stands until the coarse clock (a step of a few
-// milliseconds) has moved on, unless the dialogue has read the console since. Even the coarse clock
-// costs more than a simulated board's calls, so it is read at every fourth check only. A typed key
-// is seen a few milliseconds (or three cycles) later at most.
+// Asking the terminal costs several system calls (about 20 microseconds), far more than the board
+// calls of a loopback cycle: an answer of "no key" stands until about a millisecond has passed on
+// the coarse clock, unless the dialogue has read the console since. Even reading the coarse clock
+// costs more than a simulated board's calls, so it is read only every so many checks: as many as
+// the clock shows to fit in a quarter of that millisecond. A typed key is seen a few milliseconds
+// later at most, however long a cycle takes.
 static constexpr int64_t CHECK_INTERVAL_NS = 1000000;
 static constexpr int64_t NS_PER_SECOND = 1000000000;
-static constexpr unsigned CHECKS_PER_CLOCK_READ = 4;
+static constexpr int64_t CLOCK_READS_PER_INTERVAL = 4;
+static constexpr unsigned MOST_CHECKS_PER_CLOCK_READ = 256;
 
 enum InputKind { INPUT_UNKNOWN, INPUT_TERMINAL, INPUT_REDIRECTED };
 static InputKind g_input = INPUT_UNKNOWN;  // what standard input is does not change during a run
@@ -27,6 +29,8 @@ static bool g_noKeyStands = false;
 static int64_t g_noKeyAtNs = 0;
 static unsigned long g_noKeyAtRead = 0;
 static unsigned g_checksSinceClockRead = 0;
+static unsigned g_checksPerClockRead = 1;
+static int64_t g_clockReadAtNs = 0;
 
 // A background job must not touch the settings of its controlling terminal, nor count the keys
 // typed for the foreground. A terminal that is not the controlling one (ENOTTY) is nobody else's
@@ -89,13 +93,32 @@ static int64_t CoarseNs()
     return static_cast<int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 
+// Paces the clock reads by the checks' own speed. While the clock shows no step between two reads
+// the checks come fast, and the next read waits for twice as many; once it steps, for as many as
+// fit in a quarter of the interval at the pace it shows.
+static void PaceClockReads(int64_t now, unsigned checks)
+{
+    const int64_t elapsed = now - g_clockReadAtNs;
+    g_clockReadAtNs = now;
+    if (elapsed <= 0) {
+        if (g_checksPerClockRead < MOST_CHECKS_PER_CLOCK_READ) g_checksPerClockRead *= 2;
+        return;
+    }
+    const int64_t fitting = CHECK_INTERVAL_NS / CLOCK_READS_PER_INTERVAL * checks / elapsed;
+    g_checksPerClockRead = fitting < 1                            ? 1
+                           : fitting > MOST_CHECKS_PER_CLOCK_READ ? MOST_CHECKS_PER_CLOCK_READ
+                                                                  : static_cast<unsigned>(fitting);
+}
+
 // The common answer, cheaply: the last "no key" still stands.
 static bool NoKeyStillStands()
 {
     if (!g_noKeyStands || ConsoleInputReadCount() != g_noKeyAtRead) return false;
-    if (++g_checksSinceClockRead < CHECKS_PER_CLOCK_READ) return true;
+    if (++g_checksSinceClockRead < g_checksPerClockRead) return true;
+    const int64_t now = CoarseNs();
+    PaceClockReads(now, g_checksSinceClockRead);
     g_checksSinceClockRead = 0;
-    return CoarseNs() - g_noKeyAtNs < CHECK_INTERVAL_NS;
+    return now - g_noKeyAtNs < CHECK_INTERVAL_NS;
 }
 
 bool ConsoleKeyPressWaiting()
@@ -109,7 +132,7 @@ bool ConsoleKeyPressWaiting()
     const unsigned long reads = ConsoleInputReadCount();
     const bool waiting = AskTerminal(fd);
     g_noKeyStands = !waiting;
-    g_noKeyAtNs = CoarseNs();
+    g_noKeyAtNs = g_clockReadAtNs = CoarseNs();
     g_noKeyAtRead = reads;
     g_checksSinceClockRead = 0;
     return waiting;
