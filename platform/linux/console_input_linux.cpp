@@ -75,6 +75,12 @@ static bool Fill()
     return false;
 }
 
+bool LineOrEndWaiting()
+{
+    pollfd request = {STDIN_FILENO, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 // Reads what the terminal has ready into the held input as keys, asking before each read so that
 // nothing waits. An end of input found there (a Ctrl-D just typed) stays, after the keys.
 static bool HoldReadyInput(bool askFirst)
@@ -82,8 +88,7 @@ static bool HoldReadyInput(bool askFirst)
     StartOverWhenEmpty();
     if (!HoldingKeys()) g_keysStart = g_end;
     while (g_end < sizeof g_held && g_state == READING) {
-        pollfd request = {STDIN_FILENO, POLLIN, 0};
-        if (askFirst && poll(&request, 1, 0) <= 0) break;
+        if (askFirst && !LineOrEndWaiting()) break;
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0)
             g_end += static_cast<size_t>(got);
@@ -109,15 +114,6 @@ bool TakeHeldKey(unsigned char *key)
     g_keysStart = g_start;  // the keys left are still the start of a line
     StartOverWhenEmpty();
     return true;
-}
-
-// In canonical mode the terminal reports input only once a whole line or an end-of-input mark
-// waits; those are read as the kernel gives them, never through the editor, whose settings would
-// turn the mark into a byte.
-static bool CompleteInputWaiting()
-{
-    pollfd request = {STDIN_FILENO, POLLIN, 0};
-    return poll(&request, 1, 0) > 0;
 }
 
 // The terminal takes back what it can, in order; what it refuses stays held, shown at the prompt.
@@ -155,11 +151,12 @@ static void EditLine()
 }
 
 // A line read begins: through the editor where it can be used; otherwise keys taken from the
-// terminal go back to it.
+// terminal go back to it. Whole lines and an end-of-input mark that wait are read as the kernel
+// gives them, never through the editor, whose settings would turn the mark into a byte.
 static void BeginLine()
 {
     if (g_state != READING) return;
-    if (LineEditorUsable() && !CompleteInputWaiting())
+    if (LineEditorUsable() && !LineOrEndWaiting())
         EditLine();
     else if (HoldingKeys())
         ReturnHeldKeys();

@@ -16,6 +16,10 @@ bool HoldWaitingInput();
 // after the keys. True when anything is held or the input ended.
 bool HoldSealedInput();
 
+// In canonical mode the terminal reports input only once a whole line or an end-of-input mark
+// (Ctrl-D) is waiting. Asking so changes nothing.
+bool LineOrEndWaiting();
+
 // The next key held for the line the editor is reading, if any.
 bool TakeHeldKey(unsigned char *key);
 

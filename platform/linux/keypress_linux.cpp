@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,14 +41,6 @@ static bool OwnsTerminal(int fd)
     return foreground == getpgrp();
 }
 
-// In canonical mode the terminal reports input only once a whole line or an end-of-input mark
-// (Ctrl-D) is waiting. Asking so changes nothing.
-static bool LineOrEndWaiting(int fd)
-{
-    pollfd request = {fd, POLLIN, 0};
-    return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
 // Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
 // the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
 // change would be made, and canonical mode goes off only when nothing but an unfinished line can
@@ -66,7 +57,7 @@ static bool AskTerminal(int fd)
 
     termios saved;
     const bool settingsRead = tcgetattr(fd, &saved) == 0;
-    bool waiting = settingsRead && LineOrEndWaiting(fd);
+    bool waiting = settingsRead && LineOrEndWaiting();
     if (settingsRead && !waiting) {
         // TCSANOW keeps the typed keys; a flushing change would throw them away.
         termios immediate = saved;

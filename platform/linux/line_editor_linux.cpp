@@ -90,18 +90,20 @@ static bool OneTerminal()
     return g_pair == PAIR_ONE_TERMINAL;
 }
 
-// A terminal type the system knows, that can at least clear a line: anything less is the
-// kernel's line.
-static bool KnownTerminalType()
+// A terminal type named, and not one without cursor control; whether the system knows it, and
+// whether it can clear a line, libedit tells once it has started.
+static bool NamedTerminalType()
 {
     const char *type = getenv("TERM");
     return type != nullptr && type[0] != '\0' && strcmp(type, "dumb") != 0 && strcmp(type, "emacs") != 0;
 }
 
+static bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 static bool InForegroundWithLineAndEcho()
 {
     termios settings;
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp() || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
+    if (!InForeground() || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
     return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
@@ -141,13 +143,11 @@ static bool StartEditor()
 
 bool LineEditorUsable()
 {
-    if (g_state == EDITOR_MISSING || !OneTerminal() || !KnownTerminalType() || !InForegroundWithLineAndEcho())
+    if (g_state == EDITOR_MISSING || !OneTerminal() || !NamedTerminalType() || !InForegroundWithLineAndEcho())
         return false;
     if (g_state == EDITOR_NOT_LOADED) g_state = Load() && StartEditor() ? EDITOR_LOADED : EDITOR_MISSING;
     return g_state == EDITOR_LOADED;
 }
-
-static bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 static void EndingSignal(int signal)
 {

@@ -366,8 +366,8 @@ struct Tmux {
     }
 };
 
-// The demo in a shell in tmux, the screen 40 columns wide.
-bool StartInTmux(const Tmux &tmux)
+// The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
+bool StartAtBytePromptInTmux(const Tmux &tmux)
 {
     if (!tmux.Run("-f /dev/null new-session -d -x 40 -y 20 -s " + tmux.session +
                   " 'bash --norc --noprofile'"))
@@ -377,7 +377,9 @@ bool StartInTmux(const Tmux &tmux)
     for (const std::string &setting : start.environment) command += " " + setting;
     tmux.Keys("-l '" + command + " " + start.argv[0] + "'");
     tmux.Keys("Enter");
-    return tmux.WaitFor("q) Quit Program");
+    if (!tmux.WaitFor("q) Quit Program")) return false;
+    tmux.Keys("5 Enter");
+    return tmux.WaitFor(text::BYTE_PROMPT);
 }
 
 // A line longer than the screen is wide wraps, and erased again leaves the prompt whole.
@@ -385,9 +387,7 @@ TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
-    tmux.Keys("5 Enter");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
     tmux.Keys(std::string(70, '1'));
     ASSERT_TRUE(tmux.WaitFor(std::string(30, '1'))) << tmux.Screen();
     for (int i = 0; i < 70; ++i) tmux.Keys("BSpace");
@@ -407,9 +407,7 @@ TEST(RenderedScreen, AResizeTakesTheNewWidth)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
-    tmux.Keys("5 Enter");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
     tmux.Keys(std::string(20, '1'));  // the prompt and the line take 51 of 40 columns
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + std::string(9, '1') + "\n" + std::string(11, '1')))
         << tmux.Screen();
@@ -430,9 +428,7 @@ TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(StartInTmux(tmux)) << tmux.Screen();
-    tmux.Keys("5 Enter");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
     tmux.Keys("12");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12"));
     tmux.Keys("C-z");
