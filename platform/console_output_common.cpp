@@ -20,6 +20,8 @@ void NoteStandardOutputFailure(SystemError error)
     g_outputError = error;
 }
 
+bool StandardOutputFailed() { return g_outputFailed; }
+
 void NoteReportLost() { g_reportLost = true; }
 
 bool ConsoleReportLost() { return g_reportLost; }

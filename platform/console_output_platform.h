@@ -6,6 +6,9 @@
 // Records the first failed write of standard output, with the system's reason.
 void NoteStandardOutputFailure(SystemError error);
 
+// True once standard output could not be written.
+bool StandardOutputFailed();
+
 // Records that something meant for standard error was lost.
 void NoteReportLost();
 

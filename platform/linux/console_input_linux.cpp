@@ -1,18 +1,23 @@
-// Standard input on Linux, read through the program's own buffer. The key-press test can move the
-// keys of a terminal's unfinished line into that buffer, so nothing is left in the kernel when
-// canonical mode returns: a pending key there would be sealed into a line of its own. A line read
-// that begins with such keys gives them to the line editor as the start of the line; without the
-// editor they go back to the terminal, to be shown and edited at the prompt. Whole lines and the
-// end of input that wait in the terminal are read as the kernel gives them.
+// Standard input on Linux, read through the program's own buffer. Where the line editor runs, it
+// reads every line from its first on, and keys typed meanwhile wait in the terminal for it. On the
+// kernel's own line the key-press test can move the keys of an unfinished line into the buffer, so
+// nothing is left in the kernel when canonical mode returns: a pending key there would be sealed
+// into a line of its own. They go back to the terminal when the next line begins, to be shown and
+// edited at the prompt. Whole lines and the end of input that wait in the terminal before the
+// editor holds it are read as the kernel gives them.
 #include "platform/console_input.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/line_editor.h"
 #include "platform/linux/returned_keys.h"
+#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal_modes.h"
 #include "platform/system_error.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 // A terminal holds at most 4096 bytes of input; the buffer takes all of them at once.
@@ -28,6 +33,7 @@ static size_t g_keysStart = NO_KEYS;    // where the keys taken from the termina
 static const char *g_edited = nullptr;  // what is left of the line the editor gave
 static size_t g_editedLeft = 0;
 static int g_state = READING;
+static int g_inputTerminal = -1;  // whether standard input is a terminal; -1 until asked
 static SystemError g_error = {0, 0};
 static unsigned long g_readCount = 0;
 
@@ -51,6 +57,16 @@ static void EndWithError(int error)
     g_state = CONSOLE_READ_ERROR;
 }
 
+// The kernel's echo of a line's end starts a new row on the screen, where it echoes at all.
+static void NoteEchoedLineEnd(const unsigned char *bytes, size_t count)
+{
+    if (g_inputTerminal < 0) g_inputTerminal = isatty(STDIN_FILENO);
+    if (g_inputTerminal == 0 || memchr(bytes, '\n', count) == nullptr) return;
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
+        NoteScreenRowEnd();
+}
+
 // Waits for more input. A non-blocking descriptor left by the parent is waited on, not taken for
 // an end. False at the end of input or on an error, which then stays.
 static bool Fill()
@@ -60,6 +76,7 @@ static bool Fill()
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
             LineEditorRemember(g_held + g_end, static_cast<size_t>(got));
+            NoteEchoedLineEnd(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
         }
@@ -107,15 +124,6 @@ bool HoldWaitingInput() { return HoldReadyInput(false); }
 
 bool HoldSealedInput() { return HoldReadyInput(true); }
 
-bool TakeHeldKey(unsigned char *key)
-{
-    if (!HoldingKeys() || g_start == g_end) return false;
-    *key = g_held[g_start++];
-    g_keysStart = g_start;  // the keys left are still the start of a line
-    StartOverWhenEmpty();
-    return true;
-}
-
 // The terminal takes back what it can, in order; what it refuses stays held, shown at the prompt.
 static void ReturnHeldKeys()
 {
@@ -126,17 +134,21 @@ static void ReturnHeldKeys()
     StartOverWhenEmpty();
 }
 
-// The editor returns with canonical mode back on: keys typed after Enter that waited in the kernel
-// meanwhile are now sealed into a line of their own, so they are taken back as keys at once.
-static void EditLine()
+// The editor reads the line, the keys held from the terminal first, as typed.
+static void ReadEditedLine()
 {
     const char *line = nullptr;
     size_t length = 0;
-    switch (LineEditorRead(&line, &length)) {
+    const size_t held = HoldingKeys() ? g_end - g_start : 0;
+    const EditedLine read = LineEditorRead(g_held + g_start, held, &line, &length);
+    if (read != EDITOR_UNAVAILABLE) {
+        g_start = g_end;
+        StartOverWhenEmpty();
+    }
+    switch (read) {
     case EDITED_LINE:
         g_edited = line;
         g_editedLeft = length;
-        HoldSealedInput();
         return;
     case EDITED_END_OF_INPUT:
         g_state = CONSOLE_END_OF_INPUT;
@@ -150,14 +162,14 @@ static void EditLine()
     }
 }
 
-// A line read begins: through the editor where it can be used; otherwise keys taken from the
-// terminal go back to it. Whole lines and an end-of-input mark that wait are read as the kernel
-// gives them, never through the editor, whose settings would turn the mark into a byte.
+// A line read begins: through the editor once it holds the terminal, or where it can be used and
+// no whole line or end-of-input mark waits (its settings would turn the mark into a byte);
+// otherwise keys taken from the terminal go back to it and the kernel's line is read.
 static void BeginLine()
 {
     if (g_state != READING) return;
-    if (LineEditorUsable() && !LineOrEndWaiting())
-        EditLine();
+    if (EditorHoldsTerminal() || (LineEditorUsable() && !LineOrEndWaiting()))
+        ReadEditedLine();
     else if (HoldingKeys())
         ReturnHeldKeys();
 }

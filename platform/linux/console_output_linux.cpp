@@ -2,19 +2,20 @@
 // environment names, converted through iconv with transliteration (the dash shows as "-" in an
 // ASCII locale); everything else gets the Windows-1252 bytes as they are. Standard output is
 // buffered here rather than by stdio, which drops what it holds when a write fails: a stream that
-// the parent left non-blocking is waited on instead, as a terminal paused with Ctrl-S is.
+// the parent left non-blocking is waited on instead, as a terminal paused with Ctrl-S is. On a
+// terminal it goes out at each line end, as stdio's line buffering did, so a run's lines show as
+// they are made; the line editor writes through the same waiting write.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
-#include "platform/linux/screen_line.h"
+#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal_locale.h"
+#include "platform/linux/terminal_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
-#include <initializer_list>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -29,42 +30,16 @@ static const char TRANSLITERATED[] = "//TRANSLIT";
 static constexpr size_t OUTPUT_BUFFER_SIZE = 4096;
 
 static StreamForm g_form[STREAM_COUNT] = {FORM_UNKNOWN, FORM_UNKNOWN};
+static bool g_terminal[STREAM_COUNT] = {false, false};
 static iconv_t g_converter = nullptr;
 static bool g_converterOpened = false;
 static char g_pending[OUTPUT_BUFFER_SIZE];  // standard output not yet written
 static size_t g_pendingLength = 0;
-static char g_screenLine[SCREEN_LINE_SIZE];  // what follows the last line end on the terminal
-static size_t g_screenLineLength = 0;
+static char g_editorBuffer[OUTPUT_BUFFER_SIZE];  // the line editor's stdio stream
 
 // The stream's descriptor through its stdio stream, so that a test that swaps the stream writes
 // where it points.
 static int StreamDescriptor(ConsoleStream stream) { return fileno(stream == CONSOLE_OUT ? stdout : stderr); }
-
-// The locale name the environment gives for characters: LC_ALL, LC_CTYPE, then LANG.
-static const char *EnvironmentLocaleName()
-{
-    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char *value = getenv(variable);
-        if (value != nullptr && value[0] != '\0') return value;
-    }
-    return "";
-}
-
-// The character set of the locale the environment names, asked without changing the program's
-// own locale. A locale that is named but not installed has the one its name gives
-// ("en_US.UTF-8"); a name without one is ASCII, as C and POSIX are.
-static void EnvironmentCharset(char *charset, size_t size)
-{
-    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (named != static_cast<locale_t>(nullptr)) {
-        snprintf(charset, size, "%s", nl_langinfo_l(CODESET, named));
-        freelocale(named);
-        return;
-    }
-    const char *dot = strchr(EnvironmentLocaleName(), '.');
-    const int length = dot != nullptr ? static_cast<int>(strcspn(dot + 1, "@")) : 0;
-    snprintf(charset, size, "%.*s", length, dot != nullptr ? dot + 1 : "");
-}
 
 // iconv_open's documented failure value.
 static bool Opened(iconv_t converter)
@@ -98,7 +73,8 @@ static StreamForm FormOf(ConsoleStream stream)
     StreamForm &form = g_form[stream];
     if (form != FORM_UNKNOWN) return form;
     form = FORM_BYTES;
-    if (isatty(StreamDescriptor(stream)) && ConverterUsable()) form = FORM_CONVERTED;
+    g_terminal[stream] = isatty(StreamDescriptor(stream)) != 0;
+    if (g_terminal[stream] && ConverterUsable()) form = FORM_CONVERTED;
     return form;
 }
 
@@ -111,8 +87,14 @@ static bool WriteWhole(int fd, const char *data, size_t length, SystemError *err
             data += written;
             length -= static_cast<size_t>(written);
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A hung-up terminal or a broken stream is never waited on: the next write says why,
+            // or it is taken for EIO.
             pollfd request = {fd, POLLOUT, 0};
-            poll(&request, 1, -1);
+            if (poll(&request, 1, -1) > 0 && (request.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+                (request.revents & POLLOUT) == 0) {
+                *error = {EIO, 0};
+                return false;
+            }
         } else if (written == 0 || errno != EINTR) {
             *error = {written == 0 ? EIO : errno, 0};
             return false;
@@ -121,44 +103,35 @@ static bool WriteWhole(int fd, const char *data, size_t length, SystemError *err
     return true;
 }
 
+// Once standard output could not be written, nothing more goes to it: the output ends where the
+// failure came, with no gap in its middle.
 bool FlushStandardOutput(SystemError *error)
 {
     const size_t length = g_pendingLength;
     g_pendingLength = 0;
+    if (StandardOutputFailed()) return false;
     return WriteWhole(StreamDescriptor(CONSOLE_OUT), g_pending, length, error);
 }
 
-static void NoteOnScreen(const char *bytes, size_t length)
+static void FlushNoting()
 {
-    const void *lineEnd = memrchr(bytes, '\n', length);
-    if (lineEnd != nullptr) {
-        const size_t after = static_cast<size_t>(static_cast<const char *>(lineEnd) - bytes) + 1;
-        bytes += after;
-        length -= after;
-        g_screenLineLength = 0;
-    }
-    const size_t room = sizeof g_screenLine - 1 - g_screenLineLength;
-    const size_t kept = length < room ? length : room;  // a longer line keeps its start
-    memcpy(g_screenLine + g_screenLineLength, bytes, kept);
-    g_screenLineLength += kept;
-    g_screenLine[g_screenLineLength] = '\0';
+    SystemError error = {0, 0};
+    if (!FlushStandardOutput(&error) && !StandardOutputFailed()) NoteStandardOutputFailure(error);
 }
 
-const char *ScreenLine() { return g_screenLine; }
-
-// Standard output gathers in its buffer; standard error goes at once, so a report shows between
-// what stands around it.
+// Standard output gathers in its buffer, to each line end on a terminal; standard error goes at
+// once, so a report shows between what stands around it.
 static void Put(ConsoleStream stream, const char *bytes, size_t length)
 {
-    if (FormOf(stream) == FORM_CONVERTED) NoteOnScreen(bytes, length);
-    SystemError error = {0, 0};
+    if (FormOf(stream) == FORM_CONVERTED) NoteScreenText(bytes, length);
     if (stream == CONSOLE_ERR) {
+        SystemError error = {0, 0};
         if (!WriteWhole(StreamDescriptor(stream), bytes, length, &error)) NoteReportLost();
         return;
     }
+    const bool lineEnds = g_terminal[CONSOLE_OUT] && memchr(bytes, '\n', length) != nullptr;
     while (length > 0) {
-        if (g_pendingLength == sizeof g_pending && !FlushStandardOutput(&error))
-            NoteStandardOutputFailure(error);
+        if (g_pendingLength == sizeof g_pending) FlushNoting();
         const size_t room = sizeof g_pending - g_pendingLength;
         const size_t taken = length < room ? length : room;
         memcpy(g_pending + g_pendingLength, bytes, taken);
@@ -166,6 +139,33 @@ static void Put(ConsoleStream stream, const char *bytes, size_t length)
         bytes += taken;
         length -= taken;
     }
+    if (lineEnds) FlushNoting();
+}
+
+bool WriteToTerminal(const char *bytes, size_t length)
+{
+    FlushNoting();
+    SystemError error = {0, 0};
+    if (StandardOutputFailed()) return false;
+    if (WriteWhole(StreamDescriptor(CONSOLE_OUT), bytes, length, &error)) return true;
+    NoteStandardOutputFailure(error);
+    return false;
+}
+
+static ssize_t WriteStreamToTerminal(void *, const char *bytes, size_t length)
+{
+    return WriteToTerminal(bytes, length) ? static_cast<ssize_t>(length) : -1;
+}
+
+FILE *OpenTerminalStream()
+{
+    cookie_io_functions_t calls = {nullptr, WriteStreamToTerminal, nullptr, nullptr};
+    FILE *stream = fopencookie(nullptr, "w", calls);
+    if (stream != nullptr && setvbuf(stream, g_editorBuffer, _IOFBF, sizeof g_editorBuffer) != 0) {
+        fclose(stream);
+        return nullptr;
+    }
+    return stream;
 }
 
 static void WriteConverted(ConsoleStream stream, const char *text, size_t length)
@@ -176,12 +176,13 @@ static void WriteConverted(ConsoleStream stream, const char *text, size_t length
         char converted[CONVERTED_SIZE];
         char *out = converted;
         size_t outLeft = sizeof converted;
-        size_t done = iconv(g_converter, &in, &inLeft, &out, &outLeft);
+        const size_t done = iconv(g_converter, &in, &inLeft, &out, &outLeft);
+        const int stopped = errno;  // before the write below can change it
         Put(stream, converted, sizeof converted - outLeft);
-        if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+        if (done != static_cast<size_t>(-1) || stopped == E2BIG) continue;
         // One of the five bytes Windows-1252 leaves undefined, or a converter that gave up: the
         // bytes go out as they are.
-        size_t raw = errno == EILSEQ ? 1 : inLeft;
+        const size_t raw = stopped == EILSEQ ? 1 : inLeft;
         Put(stream, in, raw);
         in += raw;
         inLeft -= raw;
@@ -203,7 +204,7 @@ void ConsoleWriteSystemText(ConsoleStream stream, const char *text) { Put(stream
 void ForgetStreamForms()
 {
     g_form[CONSOLE_OUT] = g_form[CONSOLE_ERR] = FORM_UNKNOWN;
+    g_terminal[CONSOLE_OUT] = g_terminal[CONSOLE_ERR] = false;
     g_pendingLength = 0;
-    g_screenLineLength = 0;
-    g_screenLine[0] = '\0';
+    ForgetScreenRow();
 }

@@ -1,6 +1,5 @@
-// What the key-press test and the line editor share with the console input on Linux: keys of an
-// unfinished line taken from the terminal ahead of the dialogue's reads, held as the start of what
-// it reads next.
+// What the key-press test shares with the console input on Linux: keys of an unfinished line taken
+// from the terminal ahead of the dialogue's reads, held as the start of what it reads next.
 #pragma once
 
 // True while the program holds input that the dialogue has not read yet.
@@ -19,9 +18,6 @@ bool HoldSealedInput();
 // In canonical mode the terminal reports input only once a whole line or an end-of-input mark
 // (Ctrl-D) is waiting. Asking so changes nothing.
 bool LineOrEndWaiting();
-
-// The next key held for the line the editor is reading, if any.
-bool TakeHeldKey(unsigned char *key);
 
 // Counts the dialogue's reads, so an answer about waiting keys never outlives one.
 unsigned long ConsoleInputReadCount();

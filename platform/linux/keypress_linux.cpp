@@ -1,8 +1,11 @@
-// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? What the
-// terminal can still edit stays there: only the keys of an unfinished line are taken, into the
-// program's held input, where the next line read begins with them.
+// Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? Where the
+// line editor holds the terminal, canonical mode is off already: one look, and the key stays for
+// the editor. On the kernel's own line what the terminal can still edit stays there: only the keys
+// of an unfinished line are taken, into the program's held input, where the next line read begins
+// with them.
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
+#include "platform/linux/terminal_modes.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -31,23 +34,15 @@ static unsigned g_checksSinceClockRead = 0;
 static unsigned g_checksPerClockRead = 1;
 static int64_t g_clockReadAtNs = 0;
 
-// A background job must not touch the settings of its controlling terminal, nor count the keys
-// typed for the foreground. A terminal that is not the controlling one (ENOTTY) is nobody else's
-// to share.
-static bool OwnsTerminal(int fd)
-{
-    pid_t foreground = tcgetpgrp(fd);
-    if (foreground == -1) return errno == ENOTTY;
-    return foreground == getpgrp();
-}
-
 // Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
 // the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
 // change would be made, and canonical mode goes off only when nothing but an unfinished line can
 // be waiting; all of that is taken.
 static bool AskTerminal(int fd)
 {
-    if (!OwnsTerminal(fd)) return false;
+    // A background job must not touch the settings of its controlling terminal, nor count the
+    // keys typed for the foreground.
+    if (!InForeground()) return false;
     // A signal while canonical mode is off would leave the terminal without line editing: every
     // signal that can be held waits until the settings are back, then acts as usual.
     sigset_t all;
@@ -74,6 +69,14 @@ static bool AskTerminal(int fd)
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return waiting;
+}
+
+// A continue in the foreground puts the editor's settings back first, so keys typed after it wait
+// unechoed too.
+static bool KeyWaitingForEditor()
+{
+    KeepEditorSettings();
+    return InForeground() && LineOrEndWaiting();
 }
 
 // The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.
@@ -121,7 +124,7 @@ bool ConsoleKeyPressWaiting()
     if (g_input == INPUT_REDIRECTED) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
-    const bool waiting = AskTerminal(fd);
+    const bool waiting = EditorHoldsTerminal() ? KeyWaitingForEditor() : AskTerminal(fd);
     g_noKeyStands = !waiting;
     g_noKeyAtNs = g_clockReadAtNs = CoarseNs();
     g_noKeyAtRead = reads;

@@ -1,21 +1,22 @@
-// The line editor of a Linux terminal (libedit, loaded when the first terminal line is read):
-// cursor keys, history of the session, the keys the key-press test took as the start of a line.
+// The line editor of a Linux terminal (libedit, loaded at the first line read in the foreground):
+// cursor keys, the session's history, Esc to clear the line, as the Windows console has them.
 #pragma once
 
 #include <cstddef>
 
 enum EditedLine { EDITED_LINE, EDITED_END_OF_INPUT, EDITED_READ_ERROR, EDITOR_UNAVAILABLE };
 
-// True when the terminal on standard input and output can take the editor now: both streams on
-// the same terminal, the program in its foreground, a known terminal type, canonical mode with
-// echo, and libedit loaded. Asked before every line; answers "no" for good on a pipe.
+// True when the terminal on standard input and output takes the editor: both streams on the same
+// terminal, a terminal type the system knows with cursor control, canonical mode with echo, and
+// libedit there. Decided once, at the first call in the foreground (a call in the background waits
+// for it); libedit is started then, and the user's settings are as before when it returns.
 bool LineEditorUsable();
 
-// Reads one line with the editor, the keys held for it (TakeHeldKey) first, as if typed again. The
-// prompt is the text already on the screen's last line. On EDITED_LINE, *line holds the bytes of
-// the line, its line end included, valid until the next call; on EDITED_READ_ERROR errno tells
-// why. The terminal's settings are as before when it returns.
-EditedLine LineEditorRead(const char **line, size_t *length);
+// Reads one line with the editor, typed (keys taken from the terminal before, if any) as its
+// first keys. From the first call on, the terminal keeps the editor's settings to the program's
+// end. The prompt is the text on the cursor's row. On EDITED_LINE, *line holds the bytes of the
+// line, its line end included, valid until the next call; on EDITED_READ_ERROR errno tells why.
+EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length);
 
 // Lines read from the terminal without the editor (typed ahead whole) join its history too.
 void LineEditorRemember(const unsigned char *bytes, size_t count);

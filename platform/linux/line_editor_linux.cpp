@@ -1,284 +1,504 @@
-// The line editor of a Linux terminal: libedit, loaded when the first terminal line is read, so a
-// system without it still runs the program on the kernel's own line. The program keeps the
-// terminal's settings and signals in its own hands: whatever ends or stops the program while a
-// line is edited leaves the terminal as it was before.
-#include "platform/linux/held_input.h"
+// The line editor of a Linux terminal: libedit, loaded at the first line read in the foreground, so
+// a system without it still runs the program on the kernel's own line. libedit only edits: the
+// terminal's modes belong to terminal_modes, its output goes through the dialogue's own waiting
+// write, and its keys come through the read function here, which waits out stops and resizes,
+// reads characters in the terminal's character set, and turns the editing keys of every common
+// terminal into the ones bound here.
+#include "platform/linux/key_sequences.h"
 #include "platform/linux/line_editor.h"
-#include "platform/linux/screen_line.h"
+#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal_locale.h"
+#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal_output.h"
 
 #include <histedit.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
+#include <cwctype>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 static const char EDITOR_LIBRARY[] = "libedit.so.2";
+static const char PROGRAM_NAME[] = "velmor-gpio-demo";
 static constexpr int HISTORY_LINES = 500;
 static constexpr size_t REMEMBERED_LINE_SIZE = 1024;
+static constexpr int LONE_ESCAPE_MS = 50;  // an Esc with nothing after it this long is a key
+static constexpr unsigned char ESCAPE = 0x1b;
+static constexpr unsigned char CSI_INTRODUCER = '[';
+static constexpr unsigned char SS3_INTRODUCER = 'O';
+static constexpr size_t SEQUENCE_SIZE = 16;
+static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
+static constexpr size_t KEY_NAME_SIZE = 4;  // "^X" and its terminator
+static constexpr unsigned char CARET_OFFSET = 0x40;
+static constexpr unsigned char DELETE_KEY = 0x7f;
+static constexpr int NO_TIMEOUT = -1;
+static constexpr long NS_PER_MS = 1000000;
+static constexpr long MS_PER_SECOND = 1000;
+static constexpr size_t CAPABILITY_SIZE = 64;
+static constexpr size_t TERMINFO_AREA_SIZE = 2048;
 
-// The libedit calls the program makes, found by name once it is loaded.
+// The libedit calls the program makes, and two of the terminfo library that libedit brings, found
+// by name once it is loaded.
 struct EditorCalls {
-    EditLine *(*init)(const char *, FILE *, FILE *, FILE *);
+    EditLine *(*initFd)(const char *, FILE *, FILE *, FILE *, int, int, int);
+    void (*end)(EditLine *);
     int (*set)(EditLine *, int, ...);
-    int (*get)(EditLine *, int, ...);
     const char *(*gets)(EditLine *, int *);
     void (*resize)(EditLine *);
+    int (*cursor)(EditLine *, int);
+    const LineInfoW *(*wline)(EditLine *);
+    void (*deletestr)(EditLine *, int);
     History *(*historyInit)();
+    void (*historyEnd)(History *);
     int (*history)(History *, HistEvent *, int, ...);
+    int (*tgetent)(char *, const char *);
+    char *(*tgetstr)(const char *, char **);
 };
 
-enum EditorState { EDITOR_NOT_LOADED, EDITOR_LOADED, EDITOR_MISSING };
-enum TerminalPair { PAIR_UNKNOWN, PAIR_ONE_TERMINAL, PAIR_NOT_ONE_TERMINAL };
+enum EditorState { EDITOR_UNDECIDED, EDITOR_STARTED, EDITOR_HOLDS_TERMINAL, EDITOR_NOT_USED };
+enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR };
 
-static EditorState g_state = EDITOR_NOT_LOADED;
-static TerminalPair g_pair = PAIR_UNKNOWN;
+static EditorState g_state = EDITOR_UNDECIDED;
 static EditorCalls g_calls;
+static void *g_library = nullptr;
 static EditLine *g_editor = nullptr;
 static History *g_history = nullptr;
+static FILE *g_output = nullptr;
+static FILE *g_silence = nullptr;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
+static char g_clearBelow[CAPABILITY_SIZE] = "";  // the terminal's sequence that clears to its end
 
-// The line being edited: the settings it left and will come back to.
+// The line being read: its prompt, the keys queued for libedit, and the input's state.
+static char g_prompt[SCREEN_ROW_SIZE];
 static mbstate_t g_shift;
-static termios g_lineSettings;     // the kernel's line, as before the editor
-static termios g_editingSettings;  // the editor's, while a stop interrupts them
-static volatile sig_atomic_t g_resumed = 0;
-static volatile sig_atomic_t g_resized = 0;
-static int g_wake[2] = {-1, -1};  // a resume or a resize writes here, so a wait for keys ends
+static wchar_t g_queue[SEQUENCE_SIZE];
+static size_t g_queued = 0;
+static size_t g_queueAt = 0;
+static unsigned char g_typed[TYPED_SIZE];  // keys taken from the terminal before the line began
+static size_t g_typedCount = 0;
+static size_t g_typedAt = 0;
+static ByteRead g_ended = BYTE_READ;  // an end or an error met inside a sequence, told next
+static int g_endedErrno = 0;
 
 template <typename Call>
-static bool Find(void *library, const char *name, Call *call)
+static bool Find(const char *name, Call *call)
 {
-    *call = reinterpret_cast<Call>(dlsym(library, name));
+    *call = reinterpret_cast<Call>(dlsym(g_library, name));
     return *call != nullptr;
 }
 
 static bool Load()
 {
-    void *library = dlopen(EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return false;
+    g_library = dlopen(EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (g_library == nullptr) return false;
     EditorCalls &c = g_calls;
-    if (Find(library, "el_init", &c.init) && Find(library, "el_set", &c.set) &&
-        Find(library, "el_get", &c.get) && Find(library, "el_gets", &c.gets) &&
-        Find(library, "el_resize", &c.resize) && Find(library, "history_init", &c.historyInit) &&
-        Find(library, "history", &c.history))
+    if (Find("el_init_fd", &c.initFd) && Find("el_end", &c.end) && Find("el_set", &c.set) &&
+        Find("el_gets", &c.gets) && Find("el_resize", &c.resize) && Find("el_cursor", &c.cursor) &&
+        Find("el_wline", &c.wline) && Find("el_deletestr", &c.deletestr) &&
+        Find("history_init", &c.historyInit) && Find("history_end", &c.historyEnd) &&
+        Find("history", &c.history) && Find("tgetent", &c.tgetent) && Find("tgetstr", &c.tgetstr))
         return true;
-    dlclose(library);
+    dlclose(g_library);
+    g_library = nullptr;
     return false;
 }
 
-// Both streams on one terminal: the editor draws where the dialogue writes. Not a terminal now
-// means never one in this run.
+// Both streams on one terminal: the editor draws where the dialogue writes.
 static bool OneTerminal()
 {
-    if (g_pair == PAIR_UNKNOWN) {
-        struct stat in;
-        struct stat out;
-        const bool same = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && fstat(STDIN_FILENO, &in) == 0 &&
-                          fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
-        g_pair = same ? PAIR_ONE_TERMINAL : PAIR_NOT_ONE_TERMINAL;
-    }
-    return g_pair == PAIR_ONE_TERMINAL;
+    struct stat in;
+    struct stat out;
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && fstat(STDIN_FILENO, &in) == 0 &&
+           fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
-// A terminal type named, and not one without cursor control; whether the system knows it, and
-// whether it can clear a line, libedit tells once it has started.
-static bool NamedTerminalType()
+static const char *TerminalType()
 {
     const char *type = getenv("TERM");
-    return type != nullptr && type[0] != '\0' && strcmp(type, "dumb") != 0 && strcmp(type, "emacs") != 0;
+    return type != nullptr && type[0] != '\0' && strcmp(type, "dumb") != 0 && strcmp(type, "emacs") != 0
+               ? type
+               : nullptr;
 }
 
-static bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
-
-static bool InForegroundWithLineAndEcho()
+// Asked of the terminfo database before libedit starts: a start that fails would flush what was
+// typed ahead. The editor needs to clear a line; clearing to the screen's end helps a redraw.
+static bool KnownWithCursorControl(const char *type)
 {
-    termios settings;
-    if (!InForeground() || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
-    return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+    if (g_calls.tgetent(nullptr, type) != 1) return false;
+    static char area[TERMINFO_AREA_SIZE];  // terminfo's strings are short; this holds two of any
+    char *next = area;
+    if (g_calls.tgetstr("ce", &next) == nullptr) return false;
+    next = area;
+    const char *clearBelow = g_calls.tgetstr("cd", &next);
+    // Padding ("$<50>") is for terminals that need time, not characters to send.
+    size_t length = 0;
+    for (; clearBelow != nullptr && *clearBelow != '\0' && length < sizeof g_clearBelow - 1; ++clearBelow) {
+        if (clearBelow[0] == '$' && clearBelow[1] == '<') {
+            const char *close = strchr(clearBelow, '>');
+            if (close == nullptr) break;
+            clearBelow = close;
+            continue;
+        }
+        g_clearBelow[length++] = *clearBelow;
+    }
+    g_clearBelow[length] = '\0';
+    return true;
 }
 
 static int NextKey(EditLine *, wchar_t *key);
 
-static char *Prompt(EditLine *) { return const_cast<char *>(ScreenLine()); }
+static char *Prompt(EditLine *) { return g_prompt; }
 
-// What libedit says of itself (an unknown terminal type, say) is for nobody: the standard streams
-// carry only the dialogue and its failure reports.
-static FILE *Silence() { return fopen("/dev/null", "we"); }
-
-static bool StartEditor()
+// Esc on its own: the whole line goes, as on the Windows console.
+static unsigned char ClearLine(EditLine *editor, int)
 {
-    FILE *silence = Silence();
-    if (silence == nullptr || pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    g_locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (g_locale == static_cast<locale_t>(nullptr))
-        g_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = uselocale(g_locale);
-    g_editor = g_calls.init("velmor-gpio-demo", stdin, stdout, silence);
-    uselocale(previous);
-    char *clearLine = nullptr;
-    if (g_editor == nullptr || g_calls.get(g_editor, EL_GETTC, "ce", &clearLine, nullptr) != 0 ||
-        clearLine == nullptr)
-        return false;
-    g_history = g_calls.historyInit();
+    const LineInfoW *line = g_calls.wline(editor);
+    g_calls.cursor(editor, static_cast<int>(line->lastchar - line->cursor));
+    g_calls.deletestr(editor, static_cast<int>(line->lastchar - line->buffer));
+    return CC_REFRESH;
+}
+
+// A control key as libedit's bindings name it: "^B", "^?".
+static void KeyName(unsigned char key, char *name)
+{
+    name[0] = '^';
+    name[1] = static_cast<char>(key == DELETE_KEY ? '?' : key ^ CARET_OFFSET);
+    name[2] = '\0';
+}
+
+// The terminal's erase, kill and word-erase keys, however stty has set them. libedit learns the
+// first two at its start only, and never the third.
+static void BindTerminalKeys(const termios &user)
+{
+    struct TerminalKey {
+        int slot;
+        const char *command;
+    };
+    static const TerminalKey KEYS[] = {
+        {VERASE, "ed-delete-prev-char"}, {VKILL, "em-kill-line"}, {VWERASE, "ed-delete-prev-word"}};
+    for (const TerminalKey &key : KEYS) {
+        const unsigned char typed = user.c_cc[key.slot];
+        if (typed == _POSIX_VDISABLE || (typed >= ' ' && typed != DELETE_KEY)) continue;
+        char name[KEY_NAME_SIZE];
+        KeyName(typed, name);
+        g_calls.set(g_editor, EL_BIND, name, key.command, nullptr);
+    }
+}
+
+// libedit's messages (an unknown terminal type, say) are for nobody. /dev/null is only opened,
+// never made.
+static FILE *OpenSilence()
+{
+    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FILE *silence = fdopen(fd, "w");
+    if (silence == nullptr) close(fd);
+    return silence;
+}
+
+static void Release()
+{
+    if (g_editor != nullptr) g_calls.end(g_editor);
+    if (g_history != nullptr) g_calls.historyEnd(g_history);
+    if (g_output != nullptr) fclose(g_output);
+    if (g_silence != nullptr) fclose(g_silence);
+    g_editor = nullptr;
+    g_history = nullptr;
+    g_output = g_silence = nullptr;
+}
+
+// Every setting is made in the terminal's locale: libedit builds its key map from it, so that
+// every printable character inserts itself.
+static bool Configure()
+{
     HistEvent event;
-    if (g_history == nullptr || g_calls.history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0)
+    g_history = g_calls.historyInit();
+    if (g_history == nullptr || g_calls.history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0 ||
+        g_calls.history(g_history, &event, H_SETUNIQUE, 1) != 0)
         return false;
-    g_calls.set(g_editor, EL_EDITOR, "emacs");
-    g_calls.set(g_editor, EL_SIGNAL, 0);
-    g_calls.set(g_editor, EL_HIST, g_calls.history, g_history);
-    g_calls.set(g_editor, EL_PROMPT, Prompt);
-    g_calls.set(g_editor, EL_GETCFN, NextKey);
-    return true;
+    EditLine *e = g_editor;
+    bool set =
+        g_calls.set(e, EL_EDITOR, "emacs") == 0 && g_calls.set(e, EL_SIGNAL, 0) == 0 &&
+        g_calls.set(e, EL_HIST, g_calls.history, g_history) == 0 && g_calls.set(e, EL_PROMPT, Prompt) == 0 &&
+        g_calls.set(e, EL_GETCFN, NextKey) == 0 &&
+        g_calls.set(e, EL_ADDFN, EditorKeyCommand(KEY_CLEAR_LINE), "Clear the whole line", ClearLine) == 0;
+    for (int key = 0; set && key < EDITOR_KEY_COUNT; ++key) {
+        const EditorKey bound = static_cast<EditorKey>(key);
+        set = g_calls.set(e, EL_BIND, EditorKeySequence(bound), EditorKeyCommand(bound), nullptr) == 0;
+    }
+    return set;
+}
+
+static bool Start(const termios &user)
+{
+    g_locale = TerminalLocale();
+    g_silence = OpenSilence();
+    g_output = OpenTerminalStream();
+    if (g_locale == static_cast<locale_t>(nullptr) || g_silence == nullptr || g_output == nullptr) {
+        Release();
+        return false;
+    }
+    const locale_t previous = uselocale(g_locale);
+    g_editor = g_calls.initFd(PROGRAM_NAME, stdin, g_output, g_silence, STDIN_FILENO, STDOUT_FILENO,
+                              fileno(g_silence));
+    const bool started = g_editor != nullptr && Configure();
+    if (started) BindTerminalKeys(user);
+    uselocale(previous);
+    if (!started) Release();
+    // libedit's start sets lnext, discard, werase and rprnt where the user had none.
+    tcsetattr(STDIN_FILENO, TCSANOW, &user);
+    return started;
+}
+
+static EditorState Decide()
+{
+    const char *type = TerminalType();
+    if (!OneTerminal() || type == nullptr) return EDITOR_NOT_USED;
+    termios user;
+    if (tcgetattr(STDIN_FILENO, &user) != 0 || (user.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO))
+        return EDITOR_NOT_USED;
+    if (!Load()) return EDITOR_NOT_USED;
+    return KnownWithCursorControl(type) && Start(user) ? EDITOR_STARTED : EDITOR_NOT_USED;
 }
 
 bool LineEditorUsable()
 {
-    if (g_state == EDITOR_MISSING || !OneTerminal() || !NamedTerminalType() || !InForegroundWithLineAndEcho())
-        return false;
-    if (g_state == EDITOR_NOT_LOADED) g_state = Load() && StartEditor() ? EDITOR_LOADED : EDITOR_MISSING;
-    return g_state == EDITOR_LOADED;
-}
-
-static void EndingSignal(int signal)
-{
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_lineSettings);
-    ::signal(signal, SIG_DFL);
-    raise(signal);  // acts once this handler returns and the signal is no longer held
-}
-
-// The shell gets its terminal as it was; the editor's settings come back with the program.
-static void StoppingSignal(int signal)
-{
-    const int savedErrno = errno;
-    if (InForeground()) {
-        tcgetattr(STDIN_FILENO, &g_editingSettings);
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_lineSettings);
+    if (g_state == EDITOR_UNDECIDED) {
+        // libedit started in the background would stop the program with SIGTTOU: the choice waits
+        // for the foreground.
+        if (!InForeground() && !WaitForForeground()) return false;
+        if (!InForeground()) return false;
+        g_state = Decide();
     }
-    struct sigaction stop = {};
-    struct sigaction handler = {};
-    stop.sa_handler = SIG_DFL;
-    sigaction(signal, &stop, &handler);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    raise(signal);  // held while this handler runs: it stops the program only once unblocked
-    // cppcheck-suppress unreachableCode ; raise returns while the signal is held
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
-    sigaction(signal, &handler, nullptr);
-    errno = savedErrno;
+    return g_state != EDITOR_NOT_USED;
 }
 
-static void NotedSignal(int signal)
+// Draws the prompt and the line again: on the row where the cursor stands after a stop (the
+// shell's fg leaves it at a row's start), or on a new row after a resize, since a terminal that
+// reflows its rows leaves the old drawing where the program cannot know.
+static void Redraw(unsigned redraws)
 {
-    const int savedErrno = errno;
-    if (signal == SIGCONT) g_resumed = 1;
-    if (signal == SIGWINCH) g_resized = 1;
-    if (write(g_wake[1], "", 1) < 0) {}  // full already: the wait ends anyway
-    errno = savedErrno;
-}
-
-struct HandledSignal {
-    int number;
-    void (*handler)(int);
-};
-
-// Whatever ends the program undoes the editor's settings first; a stop gives them back to the
-// shell; a resume and a resize draw the line again.
-static const HandledSignal HANDLED_SIGNALS[] = {
-    {SIGHUP, EndingSignal},    {SIGINT, EndingSignal},    {SIGQUIT, EndingSignal}, {SIGTERM, EndingSignal},
-    {SIGUSR1, EndingSignal},   {SIGUSR2, EndingSignal},   {SIGALRM, EndingSignal}, {SIGVTALRM, EndingSignal},
-    {SIGPROF, EndingSignal},   {SIGXCPU, EndingSignal},   {SIGXFSZ, EndingSignal}, {SIGTSTP, StoppingSignal},
-    {SIGTTIN, StoppingSignal}, {SIGTTOU, StoppingSignal}, {SIGCONT, NotedSignal},  {SIGWINCH, NotedSignal},
-};
-static constexpr size_t HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
-static struct sigaction g_previous[HANDLED_COUNT];
-
-// Installed only while a line is edited, and only over a default: a signal the parent had the
-// program ignore stays ignored.
-static void HandleSignals()
-{
-    for (size_t i = 0; i < HANDLED_COUNT; ++i) {
-        struct sigaction action = {};
-        action.sa_handler = HANDLED_SIGNALS[i].handler;  // no SA_RESTART: the read sees the signal
-        sigemptyset(&action.sa_mask);
-        sigaction(HANDLED_SIGNALS[i].number, nullptr, &g_previous[i]);
-        if (g_previous[i].sa_handler == SIG_DFL) sigaction(HANDLED_SIGNALS[i].number, &action, nullptr);
-    }
-}
-
-static void RestoreSignals()
-{
-    for (size_t i = 0; i < HANDLED_COUNT; ++i) sigaction(HANDLED_SIGNALS[i].number, &g_previous[i], nullptr);
-}
-
-// After a stop or a resize the editor's settings come back and the prompt and the line are drawn
-// again, on the line where the cursor now stands.
-static void Redraw()
-{
-    if (g_resumed) {
-        g_resumed = 0;
-        if (InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_editingSettings);
-    }
-    if (g_resized) {
-        g_resized = 0;
-        g_calls.resize(g_editor);
-    }
-    if (write(STDOUT_FILENO, "\r", 1) < 0) return;
+    if ((redraws & REDRAW_AFTER_RESIZE) != 0) g_calls.resize(g_editor);
+    const char *start = (redraws & REDRAW_AFTER_RESIZE) != 0 ? "\r\n" : "\r";
+    const char *row = ScreenRowText();
+    if (!WriteToTerminal(start, strlen(start)) || !WriteToTerminal(g_clearBelow, strlen(g_clearBelow)) ||
+        !WriteToTerminal(row, strlen(row)) || !WriteToTerminal("\r", 1))
+        return;
+    snprintf(g_prompt, sizeof g_prompt, "%s", ScreenPrompt());
     g_calls.set(g_editor, EL_REFRESH);
 }
 
-// Waits for the next byte of the terminal: -1 on an error, 0 at its end. A stop or a resize may
-// come at any moment, not only during a read: the wait ends for it, and the line is drawn again.
-static int ReadKeyByte(unsigned char *byte)
+// After a stop the user's settings are found again and the editor's put back, then the line is
+// drawn; in the background nothing is drawn.
+static void CatchUp()
 {
+    if (KeepEditorSettings()) BindTerminalKeys(UserSettings());
+    if (RedrawPending() && InForeground()) Redraw(TakeRedraws());
+}
+
+static int RemainingMs(const timespec &deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long ms =
+        (deadline.tv_sec - now.tv_sec) * MS_PER_SECOND + (deadline.tv_nsec - now.tv_nsec) / NS_PER_MS;
+    return ms > 0 ? static_cast<int>(ms) : 0;
+}
+
+static timespec DeadlineIn(int ms)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / MS_PER_SECOND;
+    deadline.tv_nsec += (ms % MS_PER_SECOND) * NS_PER_MS;
+    if (deadline.tv_nsec >= NS_PER_MS * MS_PER_SECOND) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= NS_PER_MS * MS_PER_SECOND;
+    }
+    return deadline;
+}
+
+// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes). A stop, a
+// continue or a resize ends the wait and is caught up with. In the background nothing is read: the
+// read there stops the program until fg. A hung-up terminal is the end of the input.
+static ByteRead NextByte(unsigned char *byte, int timeoutMs)
+{
+    if (g_typedAt < g_typedCount) {
+        *byte = g_typed[g_typedAt++];
+        return BYTE_READ;
+    }
+    if (g_ended != BYTE_READ) return g_ended;
+    const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
-        if (g_resumed || g_resized) Redraw();
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if ((waits[1].revents & POLLIN) != 0) {
-            char drained[16];
-            while (read(g_wake[0], drained, sizeof drained) > 0) {}
-            continue;
-        }
+        CatchUp();
+        if (!InForeground() && !WaitForForeground()) return BYTE_END;
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
+        const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
+        if (ready < 0 && errno != EINTR) return BYTE_ERROR;
+        if (ready == 0) return BYTE_TIMED_OUT;
+        if (ready < 0) continue;
+        if ((waits[1].revents & POLLIN) != 0) DrainTerminalEvents();
         if (waits[0].revents == 0) continue;
         const ssize_t got = read(STDIN_FILENO, byte, 1);
-        if (got >= 0) return static_cast<int>(got);
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        if (got == 1) return BYTE_READ;
+        if (got == 0 || errno == EIO) return BYTE_END;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return BYTE_ERROR;
     }
 }
 
-// The editor's source of keys: those held for the line, then the terminal, as characters
-// of the locale's character set.
+static void Queue(const char *keys)
+{
+    g_queued = g_queueAt = 0;
+    for (; *keys != '\0' && g_queued < SEQUENCE_SIZE; ++keys)
+        g_queue[g_queued++] = static_cast<unsigned char>(*keys);
+}
+
+static void QueueKey(wchar_t key)
+{
+    if (g_queued < SEQUENCE_SIZE) g_queue[g_queued++] = key;
+}
+
+// A byte that broke off a sequence is read again as a key of its own.
+static void ReadAgain(unsigned char byte)
+{
+    if (g_typedAt > 0 && g_typedAt <= g_typedCount) {
+        g_typed[--g_typedAt] = byte;
+        return;
+    }
+    g_typed[0] = byte;
+    g_typedAt = 0;
+    g_typedCount = 1;
+}
+
+// An end or an error inside a sequence is told at the next read; errno is kept for it.
+static void EndInsideSequence(ByteRead ended)
+{
+    g_ended = ended;
+    g_endedErrno = errno;
+}
+
+// The rest of a CSI or SS3 sequence: a known one becomes its editor key, any other is dropped
+// whole, and one cut short (nothing more within the Esc timeout) goes too.
+static void ReadSequence(unsigned char introducer)
+{
+    char sequence[SEQUENCE_SIZE];
+    size_t length = 0;
+    sequence[length++] = static_cast<char>(introducer);
+    bool linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" to "[[E"
+    for (;;) {
+        unsigned char byte = 0;
+        const ByteRead read = NextByte(&byte, LONE_ESCAPE_MS);
+        if (read == BYTE_TIMED_OUT) return;
+        if (read != BYTE_READ) {
+            EndInsideSequence(read);
+            return;
+        }
+        if (introducer == CSI_INTRODUCER && length == 1 && byte == CSI_INTRODUCER) {
+            linuxFunctionKey = true;
+            continue;
+        }
+        if (!SequenceContinues(byte) && !SequenceEnds(byte)) {
+            ReadAgain(byte);
+            return;
+        }
+        if (length < sizeof sequence - 1) sequence[length++] = static_cast<char>(byte);
+        if (SequenceEnds(byte) || linuxFunctionKey) break;
+    }
+    sequence[length] = '\0';
+    const EditorKey key =
+        linuxFunctionKey || length == sizeof sequence - 1 ? KEY_NONE : KeyOfSequence(sequence);
+    if (key != KEY_NONE) Queue(EditorKeySequence(key));
+}
+
+// An Esc alone clears the line; one with a sequence after it is that sequence's key; one with any
+// other key waiting is Alt with that key, as libedit reads it.
+static void ReadEscape()
+{
+    unsigned char next = 0;
+    const ByteRead read = NextByte(&next, LONE_ESCAPE_MS);
+    if (read == BYTE_TIMED_OUT) {
+        Queue(EditorKeySequence(KEY_CLEAR_LINE));
+    } else if (read != BYTE_READ) {
+        EndInsideSequence(read);
+    } else if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) {
+        ReadSequence(next);
+    } else if (next == ESCAPE) {
+        Queue(EditorKeySequence(KEY_CLEAR_LINE));
+        ReadAgain(next);
+    } else {
+        Queue("");
+        QueueKey(ESCAPE);
+        ReadAgain(next);
+    }
+}
+
+// A byte as a character of the terminal's character set. Bytes that make no character, and C1
+// control codes, insert nothing and never run a command.
+static bool Decode(unsigned char byte, wchar_t *key)
+{
+    const char c = static_cast<char>(byte);
+    size_t used = mbrtowc(key, &c, 1, &g_shift);
+    if (used == static_cast<size_t>(-2)) return false;  // more bytes of one character
+    if (used == static_cast<size_t>(-1)) {
+        g_shift = mbstate_t{};
+        if (byte >= 0x80) return false;
+        used = mbrtowc(key, &c, 1, &g_shift);  // a plain key cut a character short
+        if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) return false;
+    }
+    if (used == 0) *key = L'\0';
+    return *key < 0x80 || iswprint(static_cast<wint_t>(*key)) != 0;
+}
+
 static int NextKey(EditLine *, wchar_t *key)
 {
     for (;;) {
+        if (g_queueAt < g_queued) {
+            *key = g_queue[g_queueAt++];
+            return 1;
+        }
         unsigned char byte = 0;
-        if (!TakeHeldKey(&byte)) {
-            const int got = ReadKeyByte(&byte);
-            if (got <= 0) return got;
+        const ByteRead read = NextByte(&byte, NO_TIMEOUT);
+        if (read == BYTE_END) return 0;
+        if (read == BYTE_ERROR) {
+            if (g_ended == BYTE_ERROR) errno = g_endedErrno;
+            return -1;
         }
-        const char c = static_cast<char>(byte);
-        const size_t used = mbrtowc(key, &c, 1, &g_shift);
-        if (used == static_cast<size_t>(-2)) continue;  // more bytes of one character
-        if (used == static_cast<size_t>(-1)) {
-            memset(&g_shift, 0, sizeof g_shift);
-            *key = static_cast<wchar_t>(byte);  // shown and read as the byte it is
-        }
-        return 1;
+        if (byte == ESCAPE)
+            ReadEscape();
+        else if (Decode(byte, key))
+            return 1;
     }
+}
+
+// The longest start of the line, at most limit bytes, that ends where a character ends.
+static size_t WholeCharacters(const char *line, size_t length, size_t limit)
+{
+    mbstate_t shift = {};
+    size_t kept = 0;
+    const locale_t previous = uselocale(g_locale);
+    for (size_t at = 0; at < length;) {
+        wchar_t character;
+        size_t used = mbrtowc(&character, line + at, length - at, &shift);
+        if (used == static_cast<size_t>(-2)) break;
+        if (used == static_cast<size_t>(-1)) {
+            shift = mbstate_t{};
+            used = 1;
+        }
+        if (used == 0) used = 1;
+        if (at + used > limit) break;
+        at += used;
+        kept = at;
+    }
+    uselocale(previous);
+    return kept;
 }
 
 static void Remember(const char *line, size_t length)
@@ -286,7 +506,7 @@ static void Remember(const char *line, size_t length)
     char entry[REMEMBERED_LINE_SIZE];
     while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
     if (length == 0) return;
-    const size_t kept = length < sizeof entry - 1 ? length : sizeof entry - 1;
+    const size_t kept = WholeCharacters(line, length, sizeof entry - 1);
     memcpy(entry, line, kept);
     entry[kept] = '\0';
     HistEvent event;
@@ -295,7 +515,7 @@ static void Remember(const char *line, size_t length)
 
 void LineEditorRemember(const unsigned char *bytes, size_t count)
 {
-    if (g_state != EDITOR_LOADED) return;
+    if (g_state != EDITOR_STARTED && g_state != EDITOR_HOLDS_TERMINAL) return;
     const char *line = reinterpret_cast<const char *>(bytes);
     const char *end = line + count;
     while (line < end) {
@@ -306,28 +526,47 @@ void LineEditorRemember(const unsigned char *bytes, size_t count)
     }
 }
 
-EditedLine LineEditorRead(const char **line, size_t *length)
+// From the first line on, the terminal stays in the editor's settings, and libedit's own end of
+// each line leaves them so too.
+static void HoldTerminal()
 {
-    if (g_state != EDITOR_LOADED || tcgetattr(STDIN_FILENO, &g_lineSettings) != 0) return EDITOR_UNAVAILABLE;
-    memset(&g_shift, 0, sizeof g_shift);
-    g_resumed = 0;
-    g_resized = 0;
-    // The prompt is on the screen already: the editor draws it again over itself, from the
-    // line's start, and so knows where the cursor is.
-    if (write(STDOUT_FILENO, "\r", 1) < 0) return EDITOR_UNAVAILABLE;
-    HandleSignals();
+    if (g_state == EDITOR_HOLDS_TERMINAL) return;
+    termios user;  // read before libedit's setty below changes them
+    if (tcgetattr(STDIN_FILENO, &user) != 0) return;
+    const locale_t previous = uselocale(g_locale);
+    g_calls.set(g_editor, EL_SETTY, "-x", "-icanon", "-echo", "-iexten", nullptr);
+    uselocale(previous);
+    HoldTerminalForEditor(user);
+    g_state = EDITOR_HOLDS_TERMINAL;
+}
+
+EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length)
+{
+    if (g_state != EDITOR_STARTED && g_state != EDITOR_HOLDS_TERMINAL) return EDITOR_UNAVAILABLE;
+    HoldTerminal();
+    g_typedCount = typedCount < sizeof g_typed ? typedCount : sizeof g_typed;
+    memcpy(g_typed, typed, g_typedCount);
+    g_typedAt = 0;
+    g_queued = g_queueAt = 0;
+    g_shift = mbstate_t{};
+    if ((TakeRedraws() & REDRAW_AFTER_RESIZE) != 0) g_calls.resize(g_editor);
+    KeepEditorSettings();
+    // The prompt is on the screen already: the editor draws its row again over itself, from the
+    // row's start, and so knows where the cursor is.
+    snprintf(g_prompt, sizeof g_prompt, "%s", ScreenPrompt());
+    if (!WriteToTerminal("\r", 1)) return EDITED_END_OF_INPUT;
     const locale_t previous = uselocale(g_locale);
     int count = 0;
     const char *edited = g_calls.gets(g_editor, &count);
     const int readErrno = errno;
     uselocale(previous);
-    fflush(stdout);
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_lineSettings);
-    RestoreSignals();
+    fflush(g_output);
+    PutEditorSettingsBack();
     if (edited == nullptr || count <= 0) {
         errno = readErrno;
         return count < 0 ? EDITED_READ_ERROR : EDITED_END_OF_INPUT;
     }
+    NoteScreenRowEnd();  // the editor's echo of Enter
     Remember(edited, static_cast<size_t>(count));
     *line = edited;
     *length = static_cast<size_t>(count);

@@ -1,0 +1,24 @@
+// What stands on a Linux terminal's cursor row, for the line editor's prompt.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t SCREEN_ROW_SIZE = 1024;
+
+// Notes text written to the terminal, in its character set: a line end in it starts a new row.
+void NoteScreenText(const char *bytes, size_t length);
+
+// Notes a line end that reached the terminal from elsewhere: the echo of Enter, the kernel's or
+// the editor's.
+void NoteScreenRowEnd();
+
+// The text written since the last line end, over however many rows it wrapped (its end, when it
+// is longer than SCREEN_ROW_SIZE - 1 bytes).
+const char *ScreenRowText();
+
+// The part of that text on the cursor's row, at the terminal's width now: the editor's prompt.
+// Wide characters take two columns, a tab runs to the next multiple of 8, and a text that fills
+// its last row exactly leaves the cursor on that full row.
+const char *ScreenPrompt();
+
+void ForgetScreenRow();

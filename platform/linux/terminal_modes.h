@@ -1,0 +1,43 @@
+// The terminal's modes on Linux, owned here alone: the user's settings, the line editor's, and the
+// paths that give the user's back: every end of the program, a signal that ends it, and a stop.
+#pragma once
+
+#include <termios.h>
+
+// True while the program's process group is its terminal's foreground.
+bool InForeground();
+
+// Waits, stopped by the shell's job control, until the program is in the foreground of its
+// terminal. False when the terminal never gives it (a read from the background fails: SIGTTIN
+// ignored, or a group the shell has left): that is the end of the input. True at once on a
+// terminal without job control.
+bool WaitForForeground();
+
+// From now until the program ends the terminal stays in the editor's settings: the user's with
+// ICANON, ECHO and IEXTEN off. The user's settings come back, exactly, at every end and before
+// every stop; signals the parent left at their default are handled for that.
+void HoldTerminalForEditor(const termios &user);
+
+bool EditorHoldsTerminal();
+
+// The user's settings as last found: at the start, and again at each continue in the foreground.
+const termios &UserSettings();
+
+// Puts the editor's settings back on the terminal (after libedit's own at the end of a line).
+void PutEditorSettingsBack();
+
+// Readable when a stop, a continue or a resize asks for the line to be drawn again; drained once
+// seen so.
+int TerminalEventDescriptor();
+void DrainTerminalEvents();
+
+// After a continue in the foreground: reads the user's settings again (a change made with stty
+// while the program was stopped is kept) and puts the editor's back. True when it did. Nothing
+// changes while the program is in the background: it waits for the next time.
+bool KeepEditorSettings();
+
+enum TerminalRedraw : unsigned { REDRAW_NONE = 0, REDRAW_AFTER_STOP = 1, REDRAW_AFTER_RESIZE = 2 };
+
+// What the line being edited needs since the last call, and forgets it: flags of TerminalRedraw.
+unsigned TakeRedraws();
+bool RedrawPending();

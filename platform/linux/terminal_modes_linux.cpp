@@ -1,0 +1,186 @@
+// The one owner of the terminal's modes on Linux. Once the line editor starts, the terminal keeps
+// the editor's settings for the rest of the dialogue, so keys typed between two lines (during a
+// loopback run, say) wait unechoed for the editor. Whatever ends or stops the program gives the
+// user's settings back first, and only in the foreground: a background job never touches them.
+#include "platform/linux/terminal_modes.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+static bool g_holding = false;
+static termios g_user;
+static termios g_editor;
+// Set by the handlers, taken by the dialogue: lock-free, so a signal between two looks is never lost.
+static std::atomic<bool> g_settingsPending{false};
+static std::atomic<unsigned> g_redrawPending{REDRAW_NONE};
+static std::atomic<unsigned> g_continues{0};
+static int g_events[2] = {-1, -1};  // a handler writes here, so that a wait for keys ends
+
+// A terminal that is not the controlling one (ENOTTY) is nobody else's to share.
+bool InForeground()
+{
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground == -1) return errno == ENOTTY;
+    return foreground == getpgrp();
+}
+
+bool WaitForForeground()
+{
+    while (!InForeground()) {
+        char none = 0;
+        // A read from the background stops the program with SIGTTIN until the shell's fg; where
+        // it cannot be stopped the kernel says EIO instead.
+        const ssize_t got = read(STDIN_FILENO, &none, 0);
+        if (got < 0 && errno == EIO) return false;
+        if (got == 0 && !InForeground()) return true;  // no job control on this terminal
+    }
+    return true;
+}
+
+static termios EditorSettingsFrom(const termios &user)
+{
+    termios editor = user;
+    editor.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    editor.c_cc[VMIN] = 1;
+    editor.c_cc[VTIME] = 0;
+    return editor;
+}
+
+// TCSANOW throughout: TCSADRAIN would wait for ever on a terminal paused with Ctrl-S.
+static void GiveBackUserSettings()
+{
+    if (g_holding && InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_user);
+}
+
+static void Wake()
+{
+    if (write(g_events[1], "", 1) < 0) {}  // full already: the wait ends anyway
+}
+
+static void EndingSignal(int signal)
+{
+    GiveBackUserSettings();
+    ::signal(signal, SIG_DFL);
+    raise(signal);  // acts once this handler returns and the signal is no longer held
+}
+
+// The shell gets the terminal as the user had it. Where the stop cannot happen (a group that no
+// shell controls), the program goes on at once, and the editor's settings come back all the same.
+static void StoppingSignal(int signal)
+{
+    const int savedErrno = errno;
+    const unsigned continuesBefore = g_continues.load();
+    GiveBackUserSettings();
+    struct sigaction stop = {};
+    struct sigaction handler = {};
+    stop.sa_handler = SIG_DFL;
+    sigaction(signal, &stop, &handler);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    raise(signal);  // held while this handler runs: it stops the program only once unblocked
+    // cppcheck-suppress unreachableCode ; raise returns while the signal is held
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
+    sigaction(signal, &handler, nullptr);
+    g_settingsPending = true;
+    if (g_continues.load() != continuesBefore) g_redrawPending.fetch_or(REDRAW_AFTER_STOP);
+    Wake();
+    errno = savedErrno;
+}
+
+static void ContinueSignal(int)
+{
+    const int savedErrno = errno;
+    g_continues.fetch_add(1);
+    g_settingsPending = true;
+    g_redrawPending.fetch_or(REDRAW_AFTER_STOP);
+    Wake();
+    errno = savedErrno;
+}
+
+static void ResizeSignal(int)
+{
+    const int savedErrno = errno;
+    g_redrawPending.fetch_or(REDRAW_AFTER_RESIZE);
+    Wake();
+    errno = savedErrno;
+}
+
+// Every catchable signal whose default ends the program, then the stop from the keyboard. SIGTTIN
+// and SIGTTOU keep their default: at such a stop nothing is changed.
+static const int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                     SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                     SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+// Only over a default: a signal the parent had the program ignore stays ignored, and a handler
+// that is already there (a sanitizer's) stays.
+static void HandleWhereDefault(int number, void (*handler)(int))
+{
+    struct sigaction previous = {};
+    if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+    struct sigaction action = {};
+    action.sa_handler = handler;  // no SA_RESTART: a read sees the signal
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+}
+
+static void HandleSignals()
+{
+    for (const int number : ENDING_SIGNALS) HandleWhereDefault(number, EndingSignal);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) HandleWhereDefault(number, EndingSignal);
+    HandleWhereDefault(SIGTSTP, StoppingSignal);
+    HandleWhereDefault(SIGCONT, ContinueSignal);
+    HandleWhereDefault(SIGWINCH, ResizeSignal);
+}
+
+void HoldTerminalForEditor(const termios &user)
+{
+    if (g_holding) return;
+    if (g_events[0] < 0 && pipe2(g_events, O_CLOEXEC | O_NONBLOCK) != 0) g_events[0] = g_events[1] = -1;
+    g_user = user;
+    g_editor = EditorSettingsFrom(user);
+    g_holding = true;
+    atexit(GiveBackUserSettings);
+    HandleSignals();
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_editor);
+}
+
+bool EditorHoldsTerminal() { return g_holding; }
+
+const termios &UserSettings() { return g_user; }
+
+void PutEditorSettingsBack()
+{
+    if (g_holding && InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_editor);
+}
+
+int TerminalEventDescriptor() { return g_events[0]; }
+
+bool KeepEditorSettings()
+{
+    if (!g_holding || !g_settingsPending.load() || !InForeground()) return false;
+    g_settingsPending = false;
+    termios found;
+    // What stands now is the user's, unless nothing took the editor's away (a continue without a
+    // stop): those are never taken for the user's.
+    if (tcgetattr(STDIN_FILENO, &found) == 0 && (found.c_lflag & ICANON) != 0) {
+        g_user = found;
+        g_editor = EditorSettingsFrom(found);
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_editor);
+    return true;
+}
+
+void DrainTerminalEvents()
+{
+    char drained[16];
+    while (g_events[0] >= 0 && read(g_events[0], drained, sizeof drained) > 0) {}
+}
+
+unsigned TakeRedraws() { return g_redrawPending.exchange(REDRAW_NONE); }
+
+bool RedrawPending() { return g_redrawPending.load() != REDRAW_NONE; }
