@@ -3,6 +3,7 @@
 // control in the middle of a line, and the places where the kernel's own line is used instead.
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/terminal.h"
+#include "tests/terminal/tmux.h"
 #include "tests/transcript/dialogue.h"
 #include "tests/transcript/process.h"
 
@@ -325,53 +326,10 @@ INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
                                          PlainLine{"NoTerminalType", EDITOR, {"TERM="}}),
                          NameOf<PlainLine>);
 
-// tmux draws the screen as a person sees it; a raw stream of the terminal does not show what an
-// erased line leaves behind.
-struct Tmux {
-    static inline int started = 0;
-    std::string session = "velmor-" + std::to_string(getpid()) + "-" + std::to_string(++started);
-    std::string socket = "/tmp/" + session + ".tmux";
-
-    bool Run(const std::string &arguments) const
-    {
-        return system(("tmux -S " + socket + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-    }
-    std::string Screen() const
-    {
-        std::string shown;
-        FILE *pane = popen(("tmux -S " + socket + " capture-pane -p -t " + session).c_str(), "r");
-        if (pane == nullptr) return shown;
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) shown.append(buffer, got);
-        pclose(pane);
-        return shown;
-    }
-    void Keys(const std::string &keys) const { Run("send-keys -t " + session + " " + keys); }
-    // Waits until text shows on the screen, after the first line that shows after, if given.
-    bool WaitFor(const std::string &text, const std::string &after = "") const
-    {
-        for (int tries = 0; tries < 200; ++tries) {
-            const std::string screen = Screen();
-            const size_t from = screen.find(after);
-            if (from != std::string::npos && screen.find(text, from + after.size()) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
-    }
-    ~Tmux()
-    {
-        Run("kill-server");
-        unlink(socket.c_str());
-    }
-};
-
 // The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
 bool StartAtBytePromptInTmux(const Tmux &tmux)
 {
-    if (!tmux.Run("-f /dev/null new-session -d -x 40 -y 20 -s " + tmux.session +
-                  " 'bash --norc --noprofile'"))
-        return false;
+    if (!tmux.StartShell(40)) return false;
     TerminalStart start = OnFakeBoard("");
     std::string command = "env";
     for (const std::string &setting : start.environment) command += " " + setting;

@@ -1,0 +1,72 @@
+// A tmux server of the test's own, drawing the screen as a person sees it: a raw stream of the
+// terminal does not show what an erased or redrawn line leaves behind.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+struct Tmux {
+    static inline int started = 0;
+    std::string session = "velmor-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    std::string socket = "/tmp/" + session + ".tmux";
+
+    bool Run(const std::string &arguments) const
+    {
+        return system(("tmux -S " + socket + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    // A shell in a window of the given size, with nothing of the user's set up.
+    bool StartShell(int width, int height = 20) const
+    {
+        return Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+                   " -s " + session + " 'bash --norc --noprofile'");
+    }
+    // The visible screen, or with history from the start.
+    std::string Screen(bool withHistory = false) const
+    {
+        std::string shown;
+        const std::string range = withHistory ? " -S - -E -" : "";
+        FILE *pane = popen(("tmux -S " + socket + " capture-pane -p" + range + " -t " + session).c_str(), "r");
+        if (pane == nullptr) return shown;
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) shown.append(buffer, got);
+        pclose(pane);
+        return shown;
+    }
+    void Keys(const std::string &keys) const { Run("send-keys -t " + session + " " + keys); }
+    void Literally(const std::string &text) const { Run("send-keys -t " + session + " -l -- '" + text + "'"); }
+    // Waits until text shows on the screen, after the first line that shows after, if given.
+    bool WaitFor(const std::string &text, const std::string &after = "") const
+    {
+        using namespace std::chrono_literals;
+        for (int tries = 0; tries < 200; ++tries) {
+            const std::string screen = Screen();
+            const size_t from = screen.find(after);
+            if (from != std::string::npos && screen.find(text, from + after.size()) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    }
+    // Waits until the screen has stopped changing: what was typed has been answered.
+    std::string Settled() const
+    {
+        using namespace std::chrono_literals;
+        std::string last = Screen();
+        for (int tries = 0; tries < 200; ++tries) {
+            std::this_thread::sleep_for(30ms);
+            std::string now = Screen();
+            if (now == last) return now;
+            last = now;
+        }
+        return last;
+    }
+    ~Tmux()
+    {
+        Run("kill-server");
+        unlink(socket.c_str());
+    }
+};
