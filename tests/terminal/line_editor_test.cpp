@@ -2,6 +2,7 @@
 // ended a loopback run edited at the prompt, the prompt whole on a rendered screen, signals and job
 // control in the middle of a line, and the places where the kernel's own line is used instead.
 #include "tests/support/program_under_test.h"
+#include "tests/terminal/editor_session.h"
 #include "tests/terminal/terminal.h"
 #include "tests/terminal/tmux.h"
 #include "tests/transcript/dialogue.h"
@@ -21,62 +22,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using namespace editor_session;
+
 #define LINUX_ONLY() \
     if (UnderWine()) GTEST_SKIP() << "a Linux terminal's line editor"
-
-const std::string EDITOR = "velmor-gpio-demo";
-const std::string NO_EDITOR = "velmor-gpio-demo-no-editor";  // a system without libedit
-const std::string LEFT = "\x1b[D", RIGHT = "\x1b[C", UP = "\x1b[A", DOWN = "\x1b[B";
-const std::string HOME = "\x1b[H", END = "\x1b[F", DELETE = "\x1b[3~";
-const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
-
-// The demo on the fake board on a terminal type the system knows.
-TerminalStart OnFakeBoard(const std::string &script, const std::string &program = EDITOR)
-{
-    return DemoOnFakeBoard(script, program, "xterm");
-}
-
-// The values that choice 5 said it sent, in order.
-std::vector<int> ValuesSent(const std::string &screen)
-{
-    std::vector<int> sent;
-    const std::string mark = "The Byte value  ";
-    for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1))
-        sent.push_back(atoi(screen.c_str() + at + mark.size()));
-    return sent;
-}
-
-// Waits until the editor has the terminal: keys typed before would make a whole line typed ahead,
-// which the kernel's line reads.
-void WaitForEditor(Terminal &terminal)
-{
-    for (int tries = 0; tries < 400 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
-        terminal.Drain(5ms);
-    EXPECT_EQ(terminal.Settings().c_lflag & ICANON, 0u) << "the editor did not start";
-}
-
-// Types each answer at choice 5 once the editor reads it, then leaves; returns the values sent.
-std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::string> &answers, bool edited = true)
-{
-    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("5\r");
-    size_t from = 0;
-    for (const std::string &answer : answers) {
-        EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from)) << terminal.screen;
-        from = terminal.screen.find(text::BYTE_PROMPT, from) + 1;
-        if (edited) WaitForEditor(terminal);
-        terminal.Type(answer + "\r");
-    }
-    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from));
-    terminal.Type("q\rq\r");
-    EXPECT_EQ(terminal.Wait(), 0);
-    return ValuesSent(terminal.screen);
-}
 
 struct Editing {
     const char *name;
     std::string keys;
     int sent;
+    std::string afterAPause = "";  // typed once an Esc before it stands alone
 };
 
 void PrintTo(const Editing &e, std::ostream *os) { *os << e.name; }
@@ -91,7 +46,20 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     LINUX_ONLY();
     Terminal terminal;
     terminal.Start(OnFakeBoard(""));
-    EXPECT_EQ(WriteBytes(terminal, {GetParam().keys}), std::vector<int>{GetParam().sent}) << terminal.screen;
+    const Editing &e = GetParam();
+    if (e.afterAPause.empty()) {
+        EXPECT_EQ(WriteBytes(terminal, {e.keys}), std::vector<int>{e.sent}) << terminal.screen;
+        return;
+    }
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    terminal.Type(e.keys);
+    terminal.Drain(200ms);
+    terminal.Type(e.afterAPause + "\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{e.sent}) << terminal.screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys,
@@ -121,7 +89,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys,
                                          Editing{"WordEraseKey",
                                                  "99\x17"
                                                  "42",
-                                                 42}),
+                                                 42},
+                                         // Home, End and Delete as every common terminal sends them
+                                         Editing{"HomeSs3", "55\x1bOH1", 155}, Editing{"HomeVt220", "55\x1b[1~1", 155},
+                                         Editing{"HomeRxvt", "55\x1b[7~1", 155},
+                                         Editing{"EndSs3", "12\x1bOH\x1bOF3", 123},
+                                         Editing{"EndVt220", "12" + HOME + "\x1b[4~3", 123},
+                                         Editing{"EndRxvt", "12" + HOME + "\x1b[8~3", 123},
+                                         // keys the editor does not bind leave nothing on the line
+                                         Editing{"F5", "12\x1b[15~3", 123}, Editing{"F12", "12\x1b[24~3", 123},
+                                         Editing{"Insert", "12\x1b[2~3", 123}, Editing{"PageUp", "12\x1b[5~3", 123},
+                                         Editing{"PageDown", "12\x1b[6~3", 123},
+                                         Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
+                                         Editing{"CtrlRight", "12\x1b[1;5C3", 123},
+                                         Editing{"F1Ss3", "12\x1bOP3", 123},
+                                         Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
+                                         // a lone Esc clears the line, and takes no key with it
+                                         Editing{"LoneEscClears", "12\x1b", 3, "3"},
+                                         Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
                          NameOf<Editing>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
@@ -153,24 +138,6 @@ TEST(History, LinesTypedAheadJoinIt)
     terminal.Type("q\r");
     EXPECT_EQ(terminal.Wait(), 0);
     EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 7, 21})) << terminal.screen;
-}
-
-// Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
-size_t EndRunWithKey(Terminal &terminal, const std::string &key)
-{
-    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("7\r");
-    EXPECT_TRUE(terminal.WaitFor("1-Disable"));
-    terminal.Type("1\r");
-    EXPECT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
-    terminal.Type("0\r");
-    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
-    terminal.Type(key);
-    EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
-    const std::string menu = OnScreen(text::MENU);
-    const size_t summary = terminal.screen.find("Values written");
-    EXPECT_TRUE(terminal.WaitFor(menu, summary));
-    return terminal.screen.find(menu, summary) + menu.size();
 }
 
 class KeyThatEndedARun : public testing::TestWithParam<std::string> {};

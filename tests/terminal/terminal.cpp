@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -48,6 +49,7 @@ void Terminal::Start(const TerminalStart &start)
         start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
     if (start.nonBlocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    for (const int ignored : start.ignoredSignals) signal(ignored, SIG_IGN);
     ExecProgram(start.argv, start.environment);
 }
 
@@ -78,6 +80,19 @@ termios Terminal::Settings() const
     termios settings;
     tcgetattr(slave, &settings);
     return settings;
+}
+
+long Terminal::ProcessorTicks() const
+{
+    FILE *stat = fopen(("/proc/" + std::to_string(child) + "/stat").c_str(), "r");
+    if (stat == nullptr) return -1;
+    long user = -1;
+    long system = -1;
+    // pid (name) state, then ten numbers before utime and stime
+    if (fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &user, &system) != 2)
+        user = system = -1;
+    fclose(stat);
+    return user < 0 ? -1 : user + system;
 }
 
 void Terminal::Type(const std::string &keys)

@@ -17,6 +17,7 @@ struct TerminalStart {
     std::string errorFile;     // standard error into this file instead of the terminal
     std::string outputFile;    // standard output into this file instead of the terminal
     bool nonBlocking = false;  // the terminal left non-blocking, as some parents leave it
+    std::vector<int> ignoredSignals;  // ignored by the parent, as with trap '' INT
 };
 
 struct Terminal {
@@ -42,6 +43,8 @@ struct Terminal {
                          const std::function<int(pid_t job, const termios &before)> &afterStop);
 
     termios Settings() const;
+    // The processor time the program has used so far, in clock ticks.
+    long ProcessorTicks() const;
     void Type(const std::string &keys);
 
     // Reads what the program writes until the screen, from offset on, holds text.

@@ -1,0 +1,87 @@
+// Sessions of the demo on a pseudo-terminal with the line editor, for the editor's tests.
+#pragma once
+
+#include "tests/terminal/terminal.h"
+#include "tests/transcript/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <vector>
+
+namespace editor_session {
+
+using namespace std::chrono_literals;
+
+inline const std::string EDITOR = "velmor-gpio-demo";
+inline const std::string NO_EDITOR = "velmor-gpio-demo-no-editor";  // a system without libedit
+inline const std::string LEFT = "\x1b[D", RIGHT = "\x1b[C", UP = "\x1b[A", DOWN = "\x1b[B";
+inline const std::string HOME = "\x1b[H", END = "\x1b[F", DELETE = "\x1b[3~";
+inline const std::string LAYOUT_ASKED = "-1 go to Main menu: ";
+
+// The demo on the fake board on a terminal type the system knows.
+inline TerminalStart OnFakeBoard(const std::string &script, const std::string &program = EDITOR)
+{
+    return DemoOnFakeBoard(script, program, "xterm");
+}
+
+// The values that choice 5 said it sent, in order.
+inline std::vector<int> ValuesSent(const std::string &screen)
+{
+    std::vector<int> sent;
+    const std::string mark = "The Byte value  ";
+    for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1))
+        sent.push_back(atoi(screen.c_str() + at + mark.size()));
+    return sent;
+}
+
+// Waits until the editor has the terminal: keys typed before would make a whole line typed ahead,
+// which the kernel's line reads.
+inline void WaitForEditor(Terminal &terminal)
+{
+    for (int tries = 0; tries < 400 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
+        terminal.Drain(5ms);
+    EXPECT_EQ(terminal.Settings().c_lflag & ICANON, 0u) << "the editor did not start";
+}
+
+// Types each answer at choice 5 once the editor reads it, then leaves; returns the values sent.
+inline std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::string> &answers, bool edited = true)
+{
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    size_t from = 0;
+    for (const std::string &answer : answers) {
+        EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from)) << terminal.screen;
+        from = terminal.screen.find(text::BYTE_PROMPT, from) + 1;
+        if (edited) WaitForEditor(terminal);
+        terminal.Type(answer + "\r");
+    }
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from));
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    return ValuesSent(terminal.screen);
+}
+
+// Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
+inline size_t EndRunWithKey(Terminal &terminal, const std::string &key)
+{
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\r");
+    EXPECT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("1\r");
+    EXPECT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\r");
+    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    terminal.Type(key);
+    EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
+    const std::string menu = OnScreen(text::MENU);
+    const size_t summary = terminal.screen.find("Values written");
+    EXPECT_TRUE(terminal.WaitFor(menu, summary));
+    return terminal.screen.find(menu, summary) + menu.size();
+}
+
+}  // namespace editor_session

@@ -1,0 +1,356 @@
+// The line editor holds the terminal for the whole dialogue: the user's settings come back exactly
+// at every end and stop, keys typed during a run wait unechoed for the next prompt, a stop that
+// cannot happen leaves the line editable, and the terminal's characters are read as its locale
+// has them.
+#include "tests/support/program_under_test.h"
+#include "tests/terminal/editor_session.h"
+#include "tests/terminal/terminal.h"
+#include "tests/transcript/dialogue.h"
+#include "tests/transcript/process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace editor_session;
+
+#define LINUX_ONLY() \
+    if (UnderWine()) GTEST_SKIP() << "a Linux terminal's line editor"
+
+const tcflag_t EDITOR_CLEARS = ICANON | ECHO | IEXTEN;
+
+// At choice 5's prompt, with the editor reading.
+void AtBytePrompt(Terminal &terminal)
+{
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+}
+
+// Types the rest of the line, leaves, and returns the values sent.
+std::vector<int> FinishAndLeave(Terminal &terminal, const std::string &keys)
+{
+    terminal.Type(keys + "\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    return ValuesSent(terminal.screen);
+}
+
+// A verbose loopback run on a slowed board, started from the menu: its first line has shown.
+void StartSlowRun(Terminal &terminal)
+{
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\r");
+    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("0\r");
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\r");
+    ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
+}
+
+// Types keys and waits until the editor has drawn them: keys still waiting in the terminal when a
+// signal key comes are thrown away by the kernel.
+void TypeShown(Terminal &terminal, const std::string &keys)
+{
+    const size_t from = terminal.screen.size();
+    terminal.Type(keys);
+    ASSERT_TRUE(terminal.WaitFor(keys, from));
+}
+
+struct UserSettings {
+    const char *name;
+    std::string type;
+};
+
+void PrintTo(const UserSettings &u, std::ostream *os) { *os << u.name; }
+
+class TheUsersSettings : public testing::TestWithParam<UserSettings> {};
+
+// Keys the user took away (lnext, discard, werase, rprnt) stay away, with the editor and where a
+// terminal type is given up on; while the editor holds the terminal, only canonical mode, echo
+// and the extended keys are off.
+TEST_P(TheUsersSettings, AreTheSameAfterwardsAndKeptWhileHeld)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios user = terminal.Settings();
+    for (const int slot : {VLNEXT, VDISCARD, VWERASE, VREPRINT}) user.c_cc[slot] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    const termios before = terminal.Settings();
+    terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, GetParam().type));
+    StartSlowRun(terminal);
+    terminal.Drain(100ms);
+    const termios held = terminal.Settings();
+    if (GetParam().type == "xterm") {
+        termios expected = before;
+        expected.c_lflag &= ~EDITOR_CLEARS;
+        EXPECT_EQ(held.c_lflag, expected.c_lflag);
+        EXPECT_EQ(held.c_iflag, before.c_iflag);
+        EXPECT_EQ(held.c_oflag, before.c_oflag);
+        for (const int slot : {VINTR, VQUIT, VSUSP, VSTART, VSTOP, VLNEXT, VWERASE})
+            EXPECT_EQ(held.c_cc[slot], before.c_cc[slot]) << slot;
+    }
+    terminal.Type("x");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));
+    terminal.Type("\x15q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TheUsersSettings,
+                         testing::Values(UserSettings{"Editor", "xterm"},
+                                         UserSettings{"UnknownType", "no-such-terminal"}),
+                         NameOf<UserSettings>);
+
+// A word-erase key that stty moved elsewhere erases a word there.
+TEST(TheUsersKeys, AMovedWordEraseKeyErasesAWord)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios user = terminal.Settings();
+    user.c_cc[VWERASE] = '\x02';  // Ctrl-B, the editor's own key for a character back
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    EXPECT_EQ(FinishAndLeave(terminal, "12 34\x02"
+                                       "9"),
+              std::vector<int>{12});
+}
+
+// Keys typed during a run wait unechoed, and the editor draws them at the next prompt: a Ctrl-D
+// after them ends the run but not the input, and they are erased there like anything typed.
+TEST(KeysDuringARun, WaitUnechoedAndStartTheNextLine)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=50"));
+    StartSlowRun(terminal);
+    const size_t runFrom = terminal.screen.size();
+    terminal.Type("ab\x04");
+    const std::string menu = OnScreen(text::MENU);
+    ASSERT_TRUE(terminal.WaitFor(menu, runFrom));
+    const size_t menuEnd = terminal.screen.find(menu, runFrom) + menu.size();
+    ASSERT_TRUE(terminal.WaitFor("ab", menuEnd)) << terminal.screen.substr(runFrom);
+    EXPECT_EQ(terminal.screen.substr(runFrom, menuEnd - runFrom).find("ab"), std::string::npos)
+        << "echoed during the run";
+    terminal.Type("\x7f\x7f"
+                  "3\r");
+    ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO", menuEnd)) << terminal.screen.substr(menuEnd);
+    EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION, menuEnd), std::string::npos);
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// Esc, the natural "any key", ends a run and takes nothing typed after it.
+TEST(KeysDuringARun, EscEndsTheRunAndTakesNoKey)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=50"));
+    StartSlowRun(terminal);
+    terminal.Type("\x1b");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));
+    terminal.Drain(200ms);
+    terminal.Type("3\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_NE(terminal.screen.find("Byte value received from GPIO"), std::string::npos) << terminal.screen;
+}
+
+// More than the terminal holds, pasted during a run, ends it; the program goes on.
+TEST(KeysDuringARun, AFullTerminalEndsTheRunAndTheProgramGoesOn)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=50"));
+    StartSlowRun(terminal);
+    std::thread paste([&] { terminal.Type(std::string(5000, 'a')); });
+    while (!terminal.WaitFor("Values written", 0, 100ms)) {}
+    paste.join();
+    terminal.Drain(300ms);
+    terminal.Type("\x15q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    const std::string completed = OnScreen(text::COMPLETED);
+    EXPECT_EQ(terminal.screen.rfind(completed), terminal.screen.size() - completed.size());
+}
+
+// A run's lines show as they are made, not at the next read.
+TEST(Output, ARunsLinesShowAsTheyAreMade)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=60"));
+    StartSlowRun(terminal);
+    EXPECT_EQ(terminal.screen.find("Values written"), std::string::npos) << "the lines came all at once";
+    terminal.Type("x");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));
+    terminal.Type("\x15q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// Ctrl-S holds the editor's echo as it holds the dialogue, on a terminal left non-blocking; the
+// program waits without using the processor, and nothing typed meanwhile is lost from the screen.
+TEST(Output, CtrlSHoldsTheEchoWithoutSpinning)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.nonBlocking = true;
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+    const long before = terminal.ProcessorTicks();
+    terminal.Type("1\x13"
+                  "2");
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(terminal.ProcessorTicks() - before, 10) << "spun while held";
+    terminal.Type("\x11"
+                  "3");
+    ASSERT_TRUE(terminal.WaitForPlain("quit:123")) << terminal.screen;
+    EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{123});
+}
+
+// Waiting at a prompt costs no processor time.
+TEST(Output, AWaitAtThePromptUsesNoProcessorTime)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    const long before = terminal.ProcessorTicks();
+    terminal.Drain(1s);
+    EXPECT_LE(terminal.ProcessorTicks() - before, 10);
+    EXPECT_EQ(FinishAndLeave(terminal, "7"), std::vector<int>{7});
+}
+
+// A Ctrl-Z that cannot stop the program (started as the terminal's own command, its group has no
+// shell) leaves the editor's settings: Left still moves.
+TEST(Stops, ACtrlZThatCannotStopLeavesTheLineEditable)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    TypeShown(terminal, "12");
+    terminal.Type("\x1a");
+    terminal.Drain(200ms);
+    EXPECT_EQ(terminal.Settings().c_lflag & EDITOR_CLEARS, 0u);
+    EXPECT_EQ(FinishAndLeave(terminal, LEFT + "4"), std::vector<int>{142});
+}
+
+// A Ctrl-C that the parent had the program ignore stays ignored: the line is finished.
+TEST(Signals, AnIgnoredCtrlCLeavesTheLineToBeFinished)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.ignoredSignals = {SIGINT};
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+    TypeShown(terminal, "12");
+    terminal.Type("\x03");
+    EXPECT_EQ(FinishAndLeave(terminal, "3"), std::vector<int>{123});
+}
+
+// A signal that ends the program during a run, not only mid-line, leaves the terminal as it was.
+TEST(Signals, CtrlCDuringARunLeavesTheSettingsAsTheyWere)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const termios before = terminal.Settings();
+    terminal.Start(OnFakeBoard("read_delay_ms=50"));
+    StartSlowRun(terminal);
+    terminal.Type("\x03");
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+// A terminal that hangs up, with SIGHUP ignored, is the end of the input: the program ends as it
+// does there, without spinning.
+TEST(Signals, AHangupWithSighupIgnoredEndsTheInput)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.ignoredSignals = {SIGHUP};
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+    terminal.Type("12");
+    terminal.Drain(100ms);
+    const pid_t child = terminal.child;
+    close(terminal.master);
+    terminal.master = -1;
+    close(terminal.slave);
+    terminal.slave = -1;
+    int status = 0;
+    for (int tries = 0; tries < 100 && waitpid(child, &status, WNOHANG) == 0; ++tries)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(WIFEXITED(status)) << "still running after the hangup";
+    terminal.child = WIFEXITED(status) ? -1 : child;
+}
+
+struct Characters {
+    const char *name;
+    std::string locale;
+    std::string keys;
+    int sent;
+};
+
+void PrintTo(const Characters &c, std::ostream *os) { *os << c.name; }
+
+class TerminalCharacters : public testing::TestWithParam<Characters> {};
+
+// Bytes that make no character, and C1 control codes, insert nothing and never run a command:
+// ä (0xe4) in the C locale is not Alt-D, which would delete "12".
+TEST_P(TerminalCharacters, NeverRunACommand)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=" + GetParam().locale);
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+    EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), std::vector<int>{GetParam().sent});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TerminalCharacters,
+    testing::Values(Characters{"HighByteInC", "C", "12 34" + HOME + "\xe4", 12},
+                    Characters{"HighBytesInC", "C", "1\x80\xff\xc3\xa4" + LEFT + "2", 21},
+                    Characters{"C1ControlInUtf8", "C.UTF-8", "1\xc2\x85\xc2\x9b"
+                                                             "2",
+                               12},
+                    Characters{"BrokenUtf8", "C.UTF-8", "1\xc3"
+                                                        "2\xa4"
+                                                        "3",
+                               123},
+                    Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0}),
+    NameOf<Characters>);
+
+// A line longer than every buffer (the editor's history, the screen row) is one answer, and safe.
+TEST(LongLines, ALineLongerThanEveryBufferIsOneAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=C.UTF-8");
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+    std::string line = "21";
+    for (int i = 0; i < 3000; ++i) line += "\xd0\xb6";  // ж
+    std::thread typing([&] { terminal.Type(line + "\r" + UP + "\r"); });
+    while (!terminal.WaitFor(text::ByteSent(21).substr(0, 19), terminal.screen.find("The Byte value") + 1, 200ms)) {}
+    typing.join();
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 21}));
+}
+
+}  // namespace
