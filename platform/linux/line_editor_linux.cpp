@@ -87,6 +87,7 @@ static size_t g_typedCount = 0;
 static size_t g_typedAt = 0;
 static ByteRead g_ended = BYTE_READ;  // an end or an error met inside a sequence, told next
 static int g_endedErrno = 0;
+static bool g_inputEnded = false;  // the read function told libedit of the end of the input
 
 template <typename Call>
 static bool Find(const char *name, Call *call)
@@ -466,7 +467,14 @@ static int NextKey(EditLine *, wchar_t *key)
         }
         unsigned char byte = 0;
         const ByteRead read = NextByte(&byte, NO_TIMEOUT);
-        if (read == BYTE_END) return 0;
+        // libedit takes a 0 in the middle of a line as a key to read past: an error is what
+        // makes it give the line up, and the end stays the end.
+        if (read == BYTE_END) {
+            g_inputEnded = true;
+            g_ended = BYTE_END;
+            errno = 0;
+            return -1;
+        }
         if (read == BYTE_ERROR) {
             if (g_ended == BYTE_ERROR) errno = g_endedErrno;
             return -1;
@@ -562,9 +570,11 @@ EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const c
     uselocale(previous);
     fflush(g_output);
     PutEditorSettingsBack();
-    if (edited == nullptr || count <= 0) {
+    // libedit may fail to put its settings back on a terminal that hung up; the input ended all
+    // the same.
+    if (edited == nullptr || count <= 0 || g_inputEnded) {
         errno = readErrno;
-        return count < 0 ? EDITED_READ_ERROR : EDITED_END_OF_INPUT;
+        return count < 0 && !g_inputEnded ? EDITED_READ_ERROR : EDITED_END_OF_INPUT;
     }
     NoteScreenRowEnd();  // the editor's echo of Enter
     Remember(edited, static_cast<size_t>(count));

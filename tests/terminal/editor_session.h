@@ -49,7 +49,8 @@ inline void WaitForEditor(Terminal &terminal)
 }
 
 // Types each answer at choice 5 once the editor reads it, then leaves; returns the values sent.
-inline std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::string> &answers, bool edited = true)
+inline std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::string> &answers,
+                                   bool edited = true)
 {
     EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("5\r");

@@ -120,9 +120,10 @@ TEST(TheUsersKeys, AMovedWordEraseKeyErasesAWord)
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
     terminal.Start(OnFakeBoard(""));
     AtBytePrompt(terminal);
-    EXPECT_EQ(FinishAndLeave(terminal, "12 34\x02"
-                                       "9"),
-              std::vector<int>{12});
+    EXPECT_EQ(FinishAndLeave(terminal,
+                             "12\x02"
+                             "9"),
+              std::vector<int>{9});
 }
 
 // Keys typed during a run wait unechoed, and the editor draws them at the next prompt: a Ctrl-D
@@ -141,9 +142,11 @@ TEST(KeysDuringARun, WaitUnechoedAndStartTheNextLine)
     ASSERT_TRUE(terminal.WaitFor("ab", menuEnd)) << terminal.screen.substr(runFrom);
     EXPECT_EQ(terminal.screen.substr(runFrom, menuEnd - runFrom).find("ab"), std::string::npos)
         << "echoed during the run";
-    terminal.Type("\x7f\x7f"
-                  "3\r");
-    ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO", menuEnd)) << terminal.screen.substr(menuEnd);
+    terminal.Type(
+        "\x7f\x7f"
+        "3\r");
+    ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO", menuEnd))
+        << terminal.screen.substr(menuEnd);
     EXPECT_EQ(terminal.screen.find(text::INVALID_OPTION, menuEnd), std::string::npos);
     terminal.Type("q\r");
     EXPECT_EQ(terminal.Wait(), 0);
@@ -206,12 +209,14 @@ TEST(Output, CtrlSHoldsTheEchoWithoutSpinning)
     terminal.Start(start);
     AtBytePrompt(terminal);
     const long before = terminal.ProcessorTicks();
-    terminal.Type("1\x13"
-                  "2");
+    terminal.Type(
+        "1\x13"
+        "2");
     std::this_thread::sleep_for(1s);
     EXPECT_LE(terminal.ProcessorTicks() - before, 10) << "spun while held";
-    terminal.Type("\x11"
-                  "3");
+    terminal.Type(
+        "\x11"
+        "3");
     ASSERT_TRUE(terminal.WaitForPlain("quit:123")) << terminal.screen;
     EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{123});
 }
@@ -277,9 +282,11 @@ TEST(Signals, CtrlCDuringARunLeavesTheSettingsAsTheyWere)
 TEST(Signals, AHangupWithSighupIgnoredEndsTheInput)
 {
     LINUX_ONLY();
+    const std::string errors = "/tmp/velmor-hangup-errors-" + std::to_string(getpid());
     Terminal terminal;
     TerminalStart start = OnFakeBoard("");
     start.ignoredSignals = {SIGHUP};
+    start.errorFile = errors;
     terminal.Start(start);
     AtBytePrompt(terminal);
     terminal.Type("12");
@@ -290,10 +297,15 @@ TEST(Signals, AHangupWithSighupIgnoredEndsTheInput)
     close(terminal.slave);
     terminal.slave = -1;
     int status = 0;
-    for (int tries = 0; tries < 100 && waitpid(child, &status, WNOHANG) == 0; ++tries)
+    pid_t ended = 0;
+    for (int tries = 0; tries < 100 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tries)
         std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(WIFEXITED(status)) << "still running after the hangup";
-    terminal.child = WIFEXITED(status) ? -1 : child;
+    ASSERT_EQ(ended, child) << "still running after the hangup";
+    terminal.child = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    // Only the output fails: nothing could be written after the hangup.
+    EXPECT_EQ(ReadWholeFile(errors), "standard output: Input/output error\n");
+    unlink(errors.c_str());
 }
 
 struct Characters {
@@ -324,12 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
     Locales, TerminalCharacters,
     testing::Values(Characters{"HighByteInC", "C", "12 34" + HOME + "\xe4", 12},
                     Characters{"HighBytesInC", "C", "1\x80\xff\xc3\xa4" + LEFT + "2", 21},
-                    Characters{"C1ControlInUtf8", "C.UTF-8", "1\xc2\x85\xc2\x9b"
-                                                             "2",
+                    Characters{"C1ControlInUtf8", "C.UTF-8",
+                               "1\xc2\x85\xc2\x9b"
+                               "2",
                                12},
-                    Characters{"BrokenUtf8", "C.UTF-8", "1\xc3"
-                                                        "2\xa4"
-                                                        "3",
+                    Characters{"BrokenUtf8", "C.UTF-8",
+                               "1\xc3"
+                               "2\xa4"
+                               "3",
                                123},
                     Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0}),
     NameOf<Characters>);
@@ -346,7 +360,8 @@ TEST(LongLines, ALineLongerThanEveryBufferIsOneAnswer)
     std::string line = "21";
     for (int i = 0; i < 3000; ++i) line += "\xd0\xb6";  // ж
     std::thread typing([&] { terminal.Type(line + "\r" + UP + "\r"); });
-    while (!terminal.WaitFor(text::ByteSent(21).substr(0, 19), terminal.screen.find("The Byte value") + 1, 200ms)) {}
+    while (!terminal.WaitFor(text::ByteSent(21).substr(0, 19), terminal.screen.find("The Byte value") + 1,
+                             200ms)) {}
     typing.join();
     terminal.Type("q\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);

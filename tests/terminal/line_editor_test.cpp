@@ -62,52 +62,49 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{e.sent}) << terminal.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys,
-                         testing::Values(Editing{"LeftThenInsert", "25" + LEFT + "1", 215},
-                                         Editing{"LeftRightThenInsert", "12" + LEFT + LEFT + RIGHT + "3",
-                                                 132},
-                                         Editing{"HomeThenInsert", "55" + HOME + "1", 155},
-                                         Editing{"EndAfterHome", "12" + HOME + END + "3", 123},
-                                         Editing{"CtrlAThenInsert",
-                                                 "55\x01"
-                                                 "1",
-                                                 155},
-                                         Editing{"CtrlEAfterCtrlA",
-                                                 "12\x01\x05"
-                                                 "3",
-                                                 123},
-                                         Editing{"DeleteUnderTheCursor", "123" + LEFT + LEFT + DELETE, 13},
-                                         Editing{"CtrlKToTheEnd", "123" + LEFT + LEFT + "\x0b", 1},
-                                         Editing{"EraseKey",
-                                                 "129\x7f"
-                                                 "8",
-                                                 128},
-                                         Editing{"KillKey",
-                                                 "99\x15"
-                                                 "7",
-                                                 7},
-                                         Editing{"WordEraseKey",
-                                                 "99\x17"
-                                                 "42",
-                                                 42},
-                                         // Home, End and Delete as every common terminal sends them
-                                         Editing{"HomeSs3", "55\x1bOH1", 155}, Editing{"HomeVt220", "55\x1b[1~1", 155},
-                                         Editing{"HomeRxvt", "55\x1b[7~1", 155},
-                                         Editing{"EndSs3", "12\x1bOH\x1bOF3", 123},
-                                         Editing{"EndVt220", "12" + HOME + "\x1b[4~3", 123},
-                                         Editing{"EndRxvt", "12" + HOME + "\x1b[8~3", 123},
-                                         // keys the editor does not bind leave nothing on the line
-                                         Editing{"F5", "12\x1b[15~3", 123}, Editing{"F12", "12\x1b[24~3", 123},
-                                         Editing{"Insert", "12\x1b[2~3", 123}, Editing{"PageUp", "12\x1b[5~3", 123},
-                                         Editing{"PageDown", "12\x1b[6~3", 123},
-                                         Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
-                                         Editing{"CtrlRight", "12\x1b[1;5C3", 123},
-                                         Editing{"F1Ss3", "12\x1bOP3", 123},
-                                         Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
-                                         // a lone Esc clears the line, and takes no key with it
-                                         Editing{"LoneEscClears", "12\x1b", 3, "3"},
-                                         Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
-                         NameOf<Editing>);
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditingKeys,
+    testing::Values(Editing{"LeftThenInsert", "25" + LEFT + "1", 215},
+                    Editing{"LeftRightThenInsert", "12" + LEFT + LEFT + RIGHT + "3", 132},
+                    Editing{"HomeThenInsert", "55" + HOME + "1", 155},
+                    Editing{"EndAfterHome", "12" + HOME + END + "3", 123},
+                    Editing{"CtrlAThenInsert",
+                            "55\x01"
+                            "1",
+                            155},
+                    Editing{"CtrlEAfterCtrlA",
+                            "12\x01\x05"
+                            "3",
+                            123},
+                    Editing{"DeleteUnderTheCursor", "123" + LEFT + LEFT + DELETE, 13},
+                    Editing{"CtrlKToTheEnd", "123" + LEFT + LEFT + "\x0b", 1},
+                    Editing{"EraseKey",
+                            "129\x7f"
+                            "8",
+                            128},
+                    Editing{"KillKey",
+                            "99\x15"
+                            "7",
+                            7},
+                    Editing{"WordEraseKey",
+                            "99\x17"
+                            "42",
+                            42},
+                    // Home, End and Delete as every common terminal sends them
+                    Editing{"HomeSs3", "55\x1bOH1", 155}, Editing{"HomeVt220", "55\x1b[1~1", 155},
+                    Editing{"HomeRxvt", "55\x1b[7~1", 155}, Editing{"EndSs3", "12\x1bOH\x1bOF3", 123},
+                    Editing{"EndVt220", "12" + HOME + "\x1b[4~3", 123},
+                    Editing{"EndRxvt", "12" + HOME + "\x1b[8~3", 123},
+                    // keys the editor does not bind leave nothing on the line
+                    Editing{"F5", "12\x1b[15~3", 123}, Editing{"F12", "12\x1b[24~3", 123},
+                    Editing{"Insert", "12\x1b[2~3", 123}, Editing{"PageUp", "12\x1b[5~3", 123},
+                    Editing{"PageDown", "12\x1b[6~3", 123}, Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
+                    Editing{"CtrlRight", "12\x1b[1;5C3", 123}, Editing{"F1Ss3", "12\x1bOP3", 123},
+                    Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
+                    // a lone Esc clears the line, and takes no key with it
+                    Editing{"LoneEscClears", "12\x1b", 3, "3"},
+                    Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
+    NameOf<Editing>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
 TEST(History, UpAndDownStepThroughTheSessionsLines)

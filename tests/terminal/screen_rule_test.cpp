@@ -26,10 +26,11 @@ const std::string NOT_INSTALLED_UTF8 = "en_ZZ.UTF-8";
 // since keys typed during one are drawn at the next prompt on purpose.
 std::vector<std::string> EveryPrompt(bool utf8)
 {
-    std::vector<std::string> answers = {"9", "x", "", " 3", "1", "0", "1", "5", "2", "0", "1", "7", "1",
-                                        "0", "1", "0", "1", "0", "4", "5", "165", "300", "-5", "abc"};
+    std::vector<std::string> answers = {"9", "x", "",  " 3", "1", "0", "1", "5", "2",   "0",   "1",  "7",
+                                        "1", "0", "1", "0",  "1", "0", "4", "5", "165", "300", "-5", "abc"};
     if (utf8) answers.insert(answers.end(), {"é", "ж", "°12"});
-    answers.insert(answers.end(), {"q", "6", "3", "1", "9", "x", "6", "q", "7", "1", "-3", "7", "0", "-1", "q"});
+    answers.insert(answers.end(),
+                   {"q", "6", "3", "1", "9", "x", "6", "q", "7", "1", "-3", "7", "0", "-1", "q"});
     return answers;
 }
 
@@ -69,7 +70,8 @@ std::vector<std::vector<std::string>> Typed(const std::vector<std::string> &answ
 {
     std::vector<std::vector<std::string>> keys;
     for (const std::string &answer : answers)
-        keys.push_back(answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-l -- '" + answer + "'"});
+        keys.push_back(answer.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"-l -- '" + answer + "'"});
     return keys;
 }
 
@@ -99,13 +101,13 @@ TEST_P(SameScreen, WithTheEditorAsWithTheKernelsLine)
     EXPECT_NE(edited.screen.find("FUNCTION com"), std::string::npos) << edited.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SameScreen,
-                         testing::Values(ScreenCase{"WideUtf8", 100, "C.UTF-8", true},
-                                         ScreenCase{"NarrowUtf8", NARROW, "C.UTF-8", true},
-                                         ScreenCase{"WideC", 100, "C", false},
-                                         ScreenCase{"NarrowC", NARROW, "C", false},
-                                         ScreenCase{"WideUtf8NotInstalled", 100, NOT_INSTALLED_UTF8, true},
-                                         ScreenCase{"NarrowUtf8NotInstalled", NARROW, NOT_INSTALLED_UTF8, true}),
-                         NameOf<ScreenCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SameScreen,
+    testing::Values(ScreenCase{"WideUtf8", 100, "C.UTF-8", true},
+                    ScreenCase{"NarrowUtf8", NARROW, "C.UTF-8", true}, ScreenCase{"WideC", 100, "C", false},
+                    ScreenCase{"NarrowC", NARROW, "C", false},
+                    ScreenCase{"WideUtf8NotInstalled", 100, NOT_INSTALLED_UTF8, true},
+                    ScreenCase{"NarrowUtf8NotInstalled", NARROW, NOT_INSTALLED_UTF8, true}),
+    NameOf<ScreenCase>);
 
 }  // namespace

@@ -17,7 +17,14 @@
 #include <thread>
 #include <unistd.h>
 
-Terminal::Terminal() { EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+// The program gets the terminal as its standard streams only: were the master open in it too, the
+// terminal could never hang up.
+Terminal::Terminal()
+{
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+}
 
 Terminal::~Terminal()
 {

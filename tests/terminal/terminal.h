@@ -14,9 +14,9 @@ struct TerminalStart {
     std::vector<std::string> argv;
     std::vector<std::string> environment;  // NAME=VALUE, set in the program's environment
     enum Kind { SESSION_LEADER, NO_CONTROLLING_TERMINAL, JOB } kind = SESSION_LEADER;
-    std::string errorFile;     // standard error into this file instead of the terminal
-    std::string outputFile;    // standard output into this file instead of the terminal
-    bool nonBlocking = false;  // the terminal left non-blocking, as some parents leave it
+    std::string errorFile;            // standard error into this file instead of the terminal
+    std::string outputFile;           // standard output into this file instead of the terminal
+    bool nonBlocking = false;         // the terminal left non-blocking, as some parents leave it
     std::vector<int> ignoredSignals;  // ignored by the parent, as with trap '' INT
 };
 

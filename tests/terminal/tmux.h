@@ -21,15 +21,16 @@ struct Tmux {
     // A shell in a window of the given size, with nothing of the user's set up.
     bool StartShell(int width, int height = 20) const
     {
-        return Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-                   " -s " + session + " 'bash --norc --noprofile'");
+        return Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
+                   std::to_string(height) + " -s " + session + " 'bash --norc --noprofile'");
     }
     // The visible screen, or with history from the start.
     std::string Screen(bool withHistory = false) const
     {
         std::string shown;
         const std::string range = withHistory ? " -S - -E -" : "";
-        FILE *pane = popen(("tmux -S " + socket + " capture-pane -p" + range + " -t " + session).c_str(), "r");
+        FILE *pane =
+            popen(("tmux -S " + socket + " capture-pane -p" + range + " -t " + session).c_str(), "r");
         if (pane == nullptr) return shown;
         char buffer[4096];
         for (size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) shown.append(buffer, got);
@@ -37,7 +38,10 @@ struct Tmux {
         return shown;
     }
     void Keys(const std::string &keys) const { Run("send-keys -t " + session + " " + keys); }
-    void Literally(const std::string &text) const { Run("send-keys -t " + session + " -l -- '" + text + "'"); }
+    void Literally(const std::string &text) const
+    {
+        Run("send-keys -t " + session + " -l -- '" + text + "'");
+    }
     // Waits until text shows on the screen, after the first line that shows after, if given.
     bool WaitFor(const std::string &text, const std::string &after = "") const
     {
