@@ -63,7 +63,14 @@ struct EditorCalls {
     char *(*tgetstr)(const char *, char **);
 };
 
-enum EditorState { EDITOR_UNDECIDED, EDITOR_STARTED, EDITOR_HOLDS_TERMINAL, EDITOR_NOT_USED };
+// EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground.
+enum EditorState {
+    EDITOR_UNDECIDED,
+    EDITOR_STARTED,
+    EDITOR_HOLDS_TERMINAL,
+    EDITOR_NOT_USED,
+    EDITOR_INPUT_ENDED
+};
 enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR };
 
 static EditorState g_state = EDITOR_UNDECIDED;
@@ -275,7 +282,10 @@ bool LineEditorUsable()
     if (g_state == EDITOR_UNDECIDED) {
         // libedit started in the background would stop the program with SIGTTOU: the choice waits
         // for the foreground.
-        if (!InForeground() && !WaitForForeground()) return false;
+        if (!InForeground() && OneTerminal() && TerminalType() != nullptr && !WaitForForeground()) {
+            g_state = EDITOR_INPUT_ENDED;  // a read from the background fails: the input's end
+            return true;
+        }
         if (!InForeground()) return false;
         g_state = Decide();
     }
@@ -550,6 +560,7 @@ static void HoldTerminal()
 
 EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length)
 {
+    if (g_state == EDITOR_INPUT_ENDED) return EDITED_END_OF_INPUT;
     if (g_state != EDITOR_STARTED && g_state != EDITOR_HOLDS_TERMINAL) return EDITOR_UNAVAILABLE;
     HoldTerminal();
     g_typedCount = typedCount < sizeof g_typed ? typedCount : sizeof g_typed;

@@ -257,6 +257,8 @@ struct PlainLine {
     const char *name;
     std::string program;
     std::vector<std::string> environment;
+    bool echoOff = false;        // stty -echo: the kernel shows nothing, and no editor starts
+    bool otherTerminal = false;  // standard output on another terminal than the input
 };
 
 void PrintTo(const PlainLine &p, std::ostream *os) { *os << p.name; }
@@ -272,13 +274,29 @@ TEST_P(WithoutTheEditor, TheKernelsLineIsRead)
     const PlainLine &p = GetParam();
     const std::string errors = "/tmp/velmor-editor-errors-" + std::to_string(getpid());
     Terminal terminal;
+    Terminal display;  // where standard output goes when it is not the input's terminal
     TerminalStart start = OnFakeBoard("", p.program);
     start.environment.insert(start.environment.end(), p.environment.begin(), p.environment.end());
     start.errorFile = errors;
+    if (p.otherTerminal) start.outputFile = ttyname(display.slave);
+    if (p.echoOff) {
+        termios settings = terminal.Settings();
+        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+    }
     terminal.Start(start);
-    terminal.Drain(300ms);  // the kernel's line from the start
-    EXPECT_EQ(WriteBytes(terminal, {"25" + LEFT + "1"}, false), std::vector<int>{25});
-    EXPECT_NE(terminal.screen.find("25^[[D1"), std::string::npos) << terminal.screen;
+    Terminal &shown = p.otherTerminal ? display : terminal;
+    ASSERT_TRUE(shown.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(shown.WaitFor(text::BYTE_PROMPT));
+    shown.Drain(300ms);  // the next line is read by then, by whichever reads it
+    terminal.Type("25" + LEFT + "1\r");
+    ASSERT_TRUE(shown.WaitFor("is sent"));
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    shown.Drain(100ms);
+    EXPECT_EQ(ValuesSent(shown.screen), std::vector<int>{25});
+    EXPECT_EQ(terminal.screen.find("25^[[D1") != std::string::npos, !p.echoOff) << terminal.screen;
     EXPECT_EQ(ReadWholeFile(errors), "");
     unlink(errors.c_str());
 }
@@ -287,17 +305,25 @@ INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
                          testing::Values(PlainLine{"NoLibedit", NO_EDITOR, {}},
                                          PlainLine{"DumbTerminal", EDITOR, {"TERM=dumb"}},
                                          PlainLine{"UnknownTerminalType", EDITOR, {"TERM=nosuchterminal"}},
-                                         PlainLine{"NoTerminalType", EDITOR, {"TERM="}}),
+                                         PlainLine{"NoTerminalType", EDITOR, {"TERM="}},
+                                         PlainLine{"EchoOff", EDITOR, {}, true},
+                                         PlainLine{"OutputOnAnotherTerminal", EDITOR, {}, false, true}),
                          NameOf<PlainLine>);
 
 // The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
+// The shell's command line that starts the demo, before and after the program as given.
+std::string DemoCommand(const std::string &before = "", const std::string &after = "")
+{
+    TerminalStart start = OnFakeBoard("");
+    std::string command = before + "env";
+    for (const std::string &setting : start.environment) command += " " + setting;
+    return command + " " + start.argv[0] + after;
+}
+
 bool StartAtBytePromptInTmux(const Tmux &tmux)
 {
     if (!tmux.StartShell(40)) return false;
-    TerminalStart start = OnFakeBoard("");
-    std::string command = "env";
-    for (const std::string &setting : start.environment) command += " " + setting;
-    tmux.Keys("-l '" + command + " " + start.argv[0] + "'");
+    tmux.Literally(DemoCommand());
     tmux.Keys("Enter");
     if (!tmux.WaitFor("q) Quit Program")) return false;
     tmux.Keys("5 Enter");
@@ -341,7 +367,67 @@ TEST(RenderedScreen, AResizeTakesTheNewWidth)
     const std::string screen = tmux.Screen();
     EXPECT_EQ(screen.find('1', screen.find(text::BYTE_PROMPT + "7\n")), std::string::npos) << screen;
     tmux.Keys("Enter");
-    EXPECT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
+    // Nothing of the old drawing stands on the rows written after it.
+    const std::string after = tmux.Screen();
+    const size_t result = after.rfind("The Byte value  7 is sent");
+    EXPECT_EQ(after.substr(result, after.find('\n', result) - result), "The Byte value  7 is sent to GPIO")
+        << after;
+    EXPECT_EQ(after.find('1', result), std::string::npos) << after;
+}
+
+// After Ctrl-Z and bg, the program draws nothing over the shell: it stops when it would read, and
+// fg draws the line again.
+TEST(RenderedScreen, BgDrawsNothingOverTheShell)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("12");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    tmux.Keys("C-z");
+    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    tmux.Keys("bg Enter");
+    std::this_thread::sleep_for(300ms);  // time to draw, were it to draw
+    tmux.Literally("echo typed-for-the-shell");
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("\ntyped-for-the-shell")) << tmux.Screen();
+    EXPECT_FALSE(tmux.WaitFor(text::BYTE_PROMPT, "bg\n")) << tmux.Screen();
+    tmux.Keys("fg Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
+    tmux.Keys("3 Enter q Enter q Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  123 is sent")) << tmux.Screen();
+}
+
+// Started in the background with &, then brought to the foreground: the first line is edited too.
+TEST(RenderedScreen, StartedInTheBackgroundTheFirstLineIsEdited)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(80));
+    tmux.Literally(DemoCommand("", " &"));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
+    std::this_thread::sleep_for(300ms);  // stopped by its first read
+    tmux.Keys("fg Enter");
+    ASSERT_TRUE(tmux.WaitFor("fg")) << tmux.Screen();
+    tmux.Keys("9 Left Delete 5 Enter");  // 5 when edited; 9 and characters on the kernel's line
+    EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT)) << tmux.Screen();
+    tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+}
+
+// A read from the background that cannot stop the program (SIGTTIN ignored) is the end of the
+// input: it ends as quit does.
+TEST(RenderedScreen, ABackgroundReadThatCannotStopEndsTheInput)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(80));
+    tmux.Literally("(trap \"\" TTIN; " + DemoCommand("exec ") + ") & wait $!; echo status=$?");
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("status=0")) << tmux.Screen();
 }
 
 // Ctrl-Z in the middle of a line, then fg: the prompt and the line are drawn again and editing
@@ -357,8 +443,8 @@ TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
     ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
-    tmux.Keys("3 Enter");
-    ASSERT_TRUE(tmux.WaitFor("The Byte value  123 is sent")) << tmux.Screen();
+    tmux.Keys("Left 3 Enter");  // the editor's settings are back: Left moves
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  132 is sent")) << tmux.Screen();
     tmux.Keys("q Enter q Enter");
     ASSERT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
     tmux.Keys("-l 'echo status=$?'");  // the shell forgot the rest of the stopped command line
