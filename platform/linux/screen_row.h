@@ -22,3 +22,7 @@ const char *ScreenRowText();
 const char *ScreenPrompt();
 
 void ForgetScreenRow();
+
+// Where the cursor's row begins in a text written from a row's start, at the given width: the
+// measure ScreenPrompt takes at the terminal's width now.
+size_t CursorRowStart(const char *text, size_t length, size_t width);

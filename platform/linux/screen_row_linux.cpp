@@ -33,8 +33,8 @@ static size_t Advance(wchar_t character, size_t column, size_t width)
     return column + (columns > 0 ? static_cast<size_t>(columns) : 0);
 }
 
-// Where the cursor's row begins in the text: a character that no longer fits starts a new row.
-static size_t LastRowStart(const char *text, size_t length, size_t width)
+// A character that no longer fits on the row starts the next one.
+size_t CursorRowStart(const char *text, size_t length, size_t width)
 {
     const locale_t previous = uselocale(TerminalLocale());
     mbstate_t shift = {};
@@ -67,7 +67,7 @@ static size_t LastRowStart(const char *text, size_t length, size_t width)
 static void MakeRoom(size_t needed)
 {
     if (g_rowLength + needed < sizeof g_row) return;
-    size_t dropped = LastRowStart(g_row, g_rowLength, TerminalWidth());
+    size_t dropped = CursorRowStart(g_row, g_rowLength, TerminalWidth());
     if (g_rowLength - dropped + needed >= sizeof g_row) {
         const size_t kept = needed < sizeof g_row - 1 ? sizeof g_row - 1 - needed : 0;
         dropped = g_rowLength - kept;
@@ -99,7 +99,7 @@ void NoteScreenRowEnd() { ForgetScreenRow(); }
 
 const char *ScreenRowText() { return g_row; }
 
-const char *ScreenPrompt() { return g_row + LastRowStart(g_row, g_rowLength, TerminalWidth()); }
+const char *ScreenPrompt() { return g_row + CursorRowStart(g_row, g_rowLength, TerminalWidth()); }
 
 void ForgetScreenRow()
 {
