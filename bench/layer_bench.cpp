@@ -1,36 +1,96 @@
 // The layer's cost per port operation and per loopback run, against direct board-library calls.
 // The program chooses its own standard input for each figure: a pipe with nothing written, and a
-// pseudo-terminal of its own, controlled by a session of its own, with nothing typed. A figure
-// refuses to stand when its input is not what it says.
+// pseudo-terminal of its own, controlled by a session of its own, with nothing typed; that
+// terminal read through the kernel's line (standard output elsewhere) or, with standard output on
+// it too, through the line editor. A figure refuses to stand when its input is not what it says.
 #include "board/cgos.h"
 #include "gpio/velmor_gpio.h"
 #include "platform/console_input.h"
 #include "platform/keypress.h"
+#include "platform/linux/terminal_modes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <chrono>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 // Every terminal query of the key-press test asks first whether the program is in the foreground:
 // counting those calls counts the queries.
 static unsigned long g_terminalQueries = 0;
 extern "C" pid_t __real_tcgetpgrp(int fd);
+// The program's own system calls of the terminal and of signals, counted as they are made.
+static unsigned long g_systemCalls = 0;
+static unsigned long g_signalActions = 0;
+
 extern "C" pid_t __wrap_tcgetpgrp(int fd)
 {
     ++g_terminalQueries;
+    ++g_systemCalls;
     return __real_tcgetpgrp(fd);
+}
+
+extern "C" int __real_poll(pollfd *fds, nfds_t count, int timeout);
+extern "C" int __wrap_poll(pollfd *fds, nfds_t count, int timeout)
+{
+    ++g_systemCalls;
+    return __real_poll(fds, count, timeout);
+}
+
+extern "C" int __real_tcgetattr(int fd, termios *settings);
+extern "C" int __wrap_tcgetattr(int fd, termios *settings)
+{
+    ++g_systemCalls;
+    return __real_tcgetattr(fd, settings);
+}
+
+extern "C" int __real_tcsetattr(int fd, int when, const termios *settings);
+extern "C" int __wrap_tcsetattr(int fd, int when, const termios *settings)
+{
+    ++g_systemCalls;
+    return __real_tcsetattr(fd, when, settings);
+}
+
+extern "C" int __real_sigprocmask(int how, const sigset_t *set, sigset_t *old);
+extern "C" int __wrap_sigprocmask(int how, const sigset_t *set, sigset_t *old)
+{
+    ++g_systemCalls;
+    return __real_sigprocmask(how, set, old);
+}
+
+extern "C" int __real_sigaction(int number, const struct sigaction *action, struct sigaction *old);
+extern "C" int __wrap_sigaction(int number, const struct sigaction *action, struct sigaction *old)
+{
+    ++g_systemCalls;
+    ++g_signalActions;
+    return __real_sigaction(number, action, old);
+}
+
+extern "C" ssize_t __real_read(int fd, void *buffer, size_t count);
+extern "C" ssize_t __wrap_read(int fd, void *buffer, size_t count)
+{
+    ++g_systemCalls;
+    return __real_read(fd, buffer, count);
 }
 
 namespace {
 
 constexpr uint32_t HANDLE = 1;
 int g_master = -1;  // the benchmark's own terminal, where it types the line read before each run
+constexpr unsigned long MOST_CALLS_OF_A_FIRST_CHECK_FOR_THE_EDITOR = 2;
 constexpr int LOOPBACK_CYCLES = 16;
+
+bool EditorFigure();
 
 struct OpenBoard {
     OpenBoard()
@@ -160,13 +220,15 @@ void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
     uint64_t keysSeen = 0;
     uint64_t runs = 0;
     bool read = true;
-    const unsigned long queriesBefore = g_terminalQueries;
+    unsigned long queries = 0;  // by the runs' key-press tests, not by the line reads
     if (onTerminal) {
         for (auto _ : state) {
             state.PauseTiming();
             read = ReadAnswerLine() && read;
             state.ResumeTiming();
+            const unsigned long queriesBefore = g_terminalQueries;
             keysSeen += LoopbackCycles(&value);
+            queries += g_terminalQueries - queriesBefore;
             ++runs;
             benchmark::DoNotOptimize(value);
         }
@@ -176,7 +238,6 @@ void LoopbackRunLayer(benchmark::State &state, bool onTerminal)
             benchmark::DoNotOptimize(value);
         }
     }
-    const unsigned long queries = g_terminalQueries - queriesBefore;
     if (!read) state.SkipWithError("the line before a run could not be read");
     if (keysSeen != 0) state.SkipWithError("a key was waiting: not a run with nothing typed");
     if (onTerminal && queries != runs) state.SkipWithError("a run asked the terminal other than once");
@@ -194,17 +255,25 @@ void KeyPressTest(benchmark::State &state, bool onTerminal, bool first)
     uint64_t checks = 0;
     bool read = true;
     ConsoleKeyPressWaiting();  // a later check follows a first one
-    const unsigned long queriesBefore = g_terminalQueries;
+    unsigned long queries = 0;
+    unsigned long checkCalls = 0;
     for (auto _ : state) {
         if (first) {
             state.PauseTiming();
             read = ReadAnswerLine() && read;
             state.ResumeTiming();
         }
+        const unsigned long callsBefore = g_systemCalls;
+        const unsigned long queriesBefore = g_terminalQueries;
         keysSeen += ConsoleKeyPressWaiting() ? 1 : 0;
+        checkCalls += g_systemCalls - callsBefore;
+        queries += g_terminalQueries - queriesBefore;
         ++checks;
     }
-    const unsigned long queries = g_terminalQueries - queriesBefore;
+    state.counters["system_calls"] =
+        benchmark::Counter(static_cast<double>(checkCalls) / static_cast<double>(checks));
+    if (EditorFigure() && first && checkCalls > MOST_CALLS_OF_A_FIRST_CHECK_FOR_THE_EDITOR * checks)
+        state.SkipWithError("a first check on the editor's terminal made more than 2 system calls");
     if (!read) state.SkipWithError("the line before a check could not be read");
     if (keysSeen != 0) state.SkipWithError("a key was waiting: not a check with nothing typed");
     if (onTerminal && first && queries != checks)
@@ -215,9 +284,26 @@ void KeyPressTest(benchmark::State &state, bool onTerminal, bool first)
         state.SkipWithError("later checks asked the terminal");
 }
 
+// One line read through the line editor, typed and read as the dialogue reads it. After the first
+// line, reading one changes no signal's action.
+void EditorLineRead(benchmark::State &state)
+{
+    if (!InputIsAsFigureSays(true)) {
+        state.SkipWithError("standard input is not what this figure is of");
+        return;
+    }
+    bool read = true;
+    const unsigned long actionsBefore = g_signalActions;
+    for (auto _ : state) read = ReadAnswerLine() && read;
+    if (!read) state.SkipWithError("a line could not be read");
+    if (g_signalActions != actionsBefore)
+        state.SkipWithError("a line read after the first changed a signal's action");
+}
+
 void RegisterKeyPressFigures(bool onTerminal)
 {
-    const std::string where = onTerminal ? "terminal" : "pipe";
+    const std::string where = !onTerminal ? "pipe" : EditorFigure() ? "editor" : "terminal";
+    if (EditorFigure()) benchmark::RegisterBenchmark("LineRead/editor", EditorLineRead);
     benchmark::RegisterBenchmark(("LoopbackRunLayer/" + where).c_str(), LoopbackRunLayer, onTerminal);
     benchmark::RegisterBenchmark(("KeyPressTestLater/" + where).c_str(), KeyPressTest, onTerminal, false);
     if (onTerminal)
@@ -231,6 +317,33 @@ bool OnOwnTerminal()
     int slave = -1;
     if (setsid() < 0 || openpty(&g_master, &slave, nullptr, nullptr, nullptr) != 0) return false;
     return ioctl(slave, TIOCSCTTY, 0) == 0 && dup2(slave, STDIN_FILENO) == STDIN_FILENO;
+}
+
+// Standard output on the terminal too, with a terminal type the system knows: the line editor
+// reads the lines. What it draws is read away at once; the figures go where standard output was.
+int g_figures = -1;
+
+bool EditorFigure() { return g_figures >= 0; }
+
+bool WithTheEditor()
+{
+    g_figures = dup(STDOUT_FILENO);
+    if (g_figures < 0 || dup2(STDIN_FILENO, STDOUT_FILENO) != STDOUT_FILENO ||
+        setenv("TERM", "xterm", 1) != 0)
+        return false;
+    std::thread([] {
+        char drawn[4096];
+        while (__real_read(g_master, drawn, sizeof drawn) > 0) {}
+    }).detach();
+    // The editor takes the terminal at a line with nothing typed ahead, as at a prompt; from then
+    // on it reads every line, typed ahead or not.
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (write(g_master, "0\n", 2) != 2) {}
+    });
+    for (int c = 0; c >= 0 && c != '\n';) c = ConsoleReadByte();
+    typist.join();
+    return EditorHoldsTerminal();
 }
 
 // Standard input on a pipe whose writing end stays open with nothing written.
@@ -247,20 +360,31 @@ bool OnQuietPipe()
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!OnOwnTerminal()) {
-            perror("layer_bench: a terminal of its own");
-            _exit(1);
+    for (const bool editor : {false, true}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!OnOwnTerminal() || (editor && !WithTheEditor())) {
+                perror("layer_bench: a terminal of its own");
+                _exit(1);
+            }
+            RegisterKeyPressFigures(true);
+            if (editor) {
+                std::ofstream figures("/dev/fd/" + std::to_string(g_figures));
+                benchmark::ConsoleReporter reporter;
+                reporter.SetOutputStream(&figures);
+                reporter.SetErrorStream(&figures);
+                benchmark::RunSpecifiedBenchmarks(&reporter, "/editor");
+            } else {
+                benchmark::RunSpecifiedBenchmarks("LoopbackRunDirect|/terminal");
+            }
+            benchmark::Shutdown();
+            _exit(0);
         }
-        RegisterKeyPressFigures(true);
-        benchmark::RunSpecifiedBenchmarks("LoopbackRunDirect|/terminal");
-        benchmark::Shutdown();
-        _exit(0);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return 1;
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return 1;
     if (!OnQuietPipe()) {
         perror("layer_bench: a pipe for standard input");
         return 1;

@@ -282,7 +282,11 @@ bool LineEditorUsable()
     if (g_state == EDITOR_UNDECIDED) {
         // libedit started in the background would stop the program with SIGTTOU: the choice waits
         // for the foreground.
-        if (!InForeground() && OneTerminal() && TerminalType() != nullptr && !WaitForForeground()) {
+        if (!OneTerminal() || TerminalType() == nullptr) {
+            g_state = EDITOR_NOT_USED;
+            return false;
+        }
+        if (!InForeground() && !WaitForForeground()) {
             g_state = EDITOR_INPUT_ENDED;  // a read from the background fails: the input's end
             return true;
         }
