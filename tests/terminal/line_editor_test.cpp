@@ -178,10 +178,16 @@ TEST(WaitingInput, WholeLinesAndCtrlDKeepTheirMeaning)
     std::this_thread::sleep_for(50ms);
     terminal.Type("\x04");
     EXPECT_EQ(terminal.Wait(), 0);
-    const std::string ending = OnScreen(text::MENU + text::COMPLETED);
-    ASSERT_GE(terminal.screen.size(), ending.size());
-    EXPECT_EQ(terminal.screen.substr(terminal.screen.size() - ending.size()), ending) << terminal.screen;
-    EXPECT_NE(terminal.screen.find("Values written"), std::string::npos);
+    // The menu after the run, then the end; the editor, where it read the Ctrl-D, draws ^D.
+    const std::string completed = OnScreen(text::COMPLETED);
+    EXPECT_EQ(terminal.screen.rfind(completed), terminal.screen.size() - completed.size()) << terminal.screen;
+    const size_t summary = terminal.screen.find("Values written");
+    ASSERT_NE(summary, std::string::npos);
+    const size_t menu = terminal.screen.find(OnScreen(text::MENU), summary);
+    ASSERT_NE(menu, std::string::npos) << terminal.screen;
+    std::string between = terminal.screen.substr(menu + OnScreen(text::MENU).size());
+    between.resize(between.size() - completed.size());
+    EXPECT_TRUE(between == "\r^D" || between.empty()) << between;
 }
 
 // Ctrl-D on an empty line ends the input as quit does, at the menu and at an action's prompt.

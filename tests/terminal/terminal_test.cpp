@@ -433,14 +433,19 @@ TEST(PausedTerminal, CtrlQResumesTheSessionWithNothingLost)
     terminal.Drain(300ms);
     EXPECT_EQ(terminal.screen.size(), paused) << "the screen was not paused";
     terminal.Type("\x11");  // Ctrl-Q
+    const std::string listing = OnScreen(text::BITS_HEADER);
+    const auto listings = [&] {
+        size_t found = 0;
+        for (size_t at = terminal.screen.find(listing); at != std::string::npos;
+             at = terminal.screen.find(listing, at + 1))
+            ++found;
+        return found;
+    };
+    // The quit typed once the held output is out: its echo would otherwise land inside it.
+    for (int tries = 0; tries < 100 && listings() < 3; ++tries) terminal.Drain(20ms);
+    EXPECT_EQ(listings(), 3u) << terminal.screen;
     terminal.Type("q\n");
     EXPECT_EQ(terminal.Wait(), 0);
-    const std::string listing = OnScreen(text::BITS_HEADER);
-    size_t listings = 0;
-    for (size_t at = terminal.screen.find(listing); at != std::string::npos;
-         at = terminal.screen.find(listing, at + 1))
-        ++listings;
-    EXPECT_EQ(listings, 3u) << terminal.screen;
     EXPECT_NE(terminal.screen.find(OnScreen(text::COMPLETED)), std::string::npos) << terminal.screen;
 }
 
