@@ -13,8 +13,12 @@
 static void HoldClosedStream(int fd, int unusableMode)
 {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+    // A standard stream is inherited as one: whichever number the open lands on, what holds the
+    // stream's number is not close-on-exec.
     int held = open("/dev/null", unusableMode | O_CLOEXEC);
-    if (held >= 0 && held != fd) {
+    if (held == fd) {
+        fcntl(fd, F_SETFD, 0);
+    } else if (held >= 0) {
         dup2(held, fd);
         close(held);
     }

@@ -221,6 +221,24 @@ TEST(Output, CtrlSHoldsTheEchoWithoutSpinning)
     EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{123});
 }
 
+// On a terminal each line is written as it ends; once one could not be written, nothing more is:
+// the screen ends where the failure came, with no gap, and the failure is said.
+TEST(Output, TheScreenEndsWhereAWriteFailed)
+{
+    LINUX_ONLY();
+    const std::string errors = "/tmp/velmor-write-errors-" + std::to_string(getpid());
+    Terminal terminal;
+    TerminalStart start = DemoOnFakeBoard("", "velmor-gpio-demo-write-fails-once", "dumb");
+    start.environment.push_back("VELMOR_TEST_FAILED_WRITE=2");
+    start.errorFile = errors;
+    terminal.Start(start);
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(terminal.screen, OnScreen("\nVELMOR 1185VIR GPIO FUNCTIONS DEMO\n"));
+    EXPECT_EQ(ReadWholeFile(errors), "standard output: Input/output error\n");
+    unlink(errors.c_str());
+}
+
 // Waiting at a prompt costs no processor time.
 TEST(Output, AWaitAtThePromptUsesNoProcessorTime)
 {
