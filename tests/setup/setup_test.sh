@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tools/setup against stand-ins of apt-get, dpkg-query, sudo and id on a PATH of their own: for
+# build, test and ci it installs exactly the packages of tools/packages that are missing, as root,
+# through sudo, or, with neither, says what to install and fails.
+set -uo pipefail
+root="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bin="$work/bin"
+mkdir "$bin"
+for tool in bash sed grep env cat dirname; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
+log="$work/log"
+
+cat >"$bin/dpkg-query" <<'STUB'
+#!/bin/bash
+# dpkg-query -W -f=... PACKAGE: installed when INSTALLED names it
+for package in $INSTALLED; do [ "$package" = "${!#}" ] && { printf 'install ok installed'; exit 0; }; done
+exit 1
+STUB
+cat >"$bin/apt-get" <<'STUB'
+#!/bin/bash
+echo "apt-get${AS_ROOT:+ ($AS_ROOT)} $*" >>"$LOG"
+STUB
+cat >"$bin/id" <<'STUB'
+#!/bin/bash
+echo "$FAKE_UID"
+STUB
+cat >"$bin/sudo.stub" <<'STUB'
+#!/bin/bash
+AS_ROOT=sudo exec "$@"
+STUB
+chmod +x "$bin"/*
+
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# The packages a use names, in tools/packages' order, with those of the uses before it.
+listed() {
+  local uses=build
+  [ "$1" = test ] && uses="build test"
+  [ "$1" = ci ] && uses="build test ci"
+  for u in $uses; do sed -n "s/^$u: *//p" "$root/tools/packages"; done | tr '\n' ' ' | sed 's/ *$//; s/  */ /g'
+}
+
+# Runs tools/setup USE with the given installed packages, uid and sudo present or not.
+setup() {
+  local use=$1 installed=$2 uid=$3 with_sudo=$4
+  rm -f "$log" "$bin/sudo"
+  [ "$with_sudo" = yes ] && cp "$bin/sudo.stub" "$bin/sudo"
+  INSTALLED="$installed" FAKE_UID="$uid" LOG="$log" PATH="$bin" "$bin/bash" "$root/tools/setup" "$use" \
+    >"$work/out" 2>"$work/err"
+}
+
+for use in build test ci; do
+  all=$(listed "$use")
+  first=${all%% *}
+  missing=${all#"$first" }  # the first one installed, the rest missing
+  [ "$missing" = "$all" ] && missing=""
+
+  setup "$use" "$all" 0 yes
+  status=$?
+  [ "$status" = 0 ] && [ ! -e "$log" ] || fail "$use: everything installed still ran apt-get (status $status)"
+
+  setup "$use" "$first" 0 no
+  [ "$?" = 0 ] || fail "$use as root: status not 0"
+  expected="apt-get update
+apt-get install -y $missing"
+  [ "$(cat "$log" 2>/dev/null)" = "$expected" ] || fail "$use as root ran: $(cat "$log" 2>/dev/null)"
+
+  setup "$use" "$first" 1000 yes
+  [ "$?" = 0 ] || fail "$use through sudo: status not 0"
+  expected="apt-get (sudo) update
+apt-get (sudo) install -y $missing"
+  [ "$(cat "$log" 2>/dev/null)" = "$expected" ] || fail "$use through sudo ran: $(cat "$log" 2>/dev/null)"
+
+  setup "$use" "$first" 1000 no
+  status=$?
+  [ "$status" != 0 ] || fail "$use with neither root nor sudo: status 0"
+  [ ! -e "$log" ] || fail "$use with neither root nor sudo ran apt-get"
+  grep -qF "apt-get install $missing" "$work/err" || fail "$use with neither: said $(cat "$work/err")"
+done
+
+[ "$failures" = 0 ] && echo "setup: every case as it should be"
+exit $((failures > 0))
