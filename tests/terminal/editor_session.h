@@ -67,15 +67,21 @@ inline std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::st
     return ValuesSent(terminal.screen);
 }
 
-// Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
-inline size_t EndRunWithKey(Terminal &terminal, const std::string &key)
+// Starts a loopback run from the menu: verbose ("0") or not ("1"), with layout 0.
+inline void StartLoopbackRun(Terminal &terminal, const std::string &verbose)
 {
     EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("7\r");
     EXPECT_TRUE(terminal.WaitFor("1-Disable"));
-    terminal.Type("1\r");
+    terminal.Type(verbose + "\r");
     EXPECT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
     terminal.Type("0\r");
+}
+
+// Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
+inline size_t EndRunWithKey(Terminal &terminal, const std::string &key)
+{
+    StartLoopbackRun(terminal, "1");
     std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
     terminal.Type(key);
     EXPECT_TRUE(terminal.WaitFor("Loopback Test"));

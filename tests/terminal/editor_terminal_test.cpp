@@ -47,12 +47,7 @@ std::vector<int> FinishAndLeave(Terminal &terminal, const std::string &keys)
 // A verbose loopback run on a slowed board, started from the menu: its first line has shown.
 void StartSlowRun(Terminal &terminal)
 {
-    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("7\r");
-    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
-    terminal.Type("0\r");
-    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
-    terminal.Type("0\r");
+    StartLoopbackRun(terminal, "0");
     ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
 }
 
