@@ -11,6 +11,7 @@ static bool g_shutDown = false;
 static uint32_t g_handle = 0;
 static unsigned g_uninitializeCalls = 0;
 static FILE *g_report = nullptr;
+static void (*g_writeCheck)(uint32_t value, int choice) = nullptr;
 
 [[noreturn]] static void Violation(const char *what, const FakeCgosCall *call)
 {
@@ -54,6 +55,7 @@ static void Observe(const FakeCgosCall *call)
     if (call->kind == FAKE_IO_WRITE) {
         if (call->args[2] > 0xFF) Violation("a port value above 0xFF", call);
         if (!ChoiceIn(5, 6, 7)) Violation("a port write outside choices 5, 6 and 7", call);
+        if (g_writeCheck != nullptr) g_writeCheck(call->args[2], g_activeChoice);
     }
 }
 
@@ -97,6 +99,8 @@ void WatchBoardCalls(FILE *report)
     g_shutDown = false;
     g_uninitializeCalls = 0;
 }
+
+void WatchPortWrites(void (*check)(uint32_t value, int choice)) { g_writeCheck = check; }
 
 void CheckDialogueEnd(int status)
 {

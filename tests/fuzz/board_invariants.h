@@ -2,11 +2,15 @@
 // are made: the fuzz targets' shared oracle.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 // Forgets the last dialogue and watches the next one's calls; a broken invariant is reported on
 // report and aborts.
 void WatchBoardCalls(FILE *report);
+
+// Also calls check with every value written to the port, and the menu choice that wrote it.
+void WatchPortWrites(void (*check)(uint32_t value, int choice));
 
 // After RunDemo returned status: a board that was opened is shut down once and the status is 0; a
 // failed start-up ends with a nonzero status and no shutdown.

@@ -1,16 +1,24 @@
 // Fuzzes the dialogue on a pseudo-terminal with the line editor: the first bytes script the fake
-// board, the rest is typed as keys, a few at a time, so that control keys, escape sequences whole,
-// cut short and unknown, bytes of no character, long lines and keys during a loopback run all
-// reach the editor and the real key-press test. Checks the board calls as the pipe target does,
-// that every dialogue ends, and that no input changes the user's settings that the program keeps
-// to give back, nor the editor's settings on the terminal.
+// board, the rest is typed as keys, 16 at a time (an Esc that ends a group stands alone), so that
+// control keys, lone Escs, escape sequences whole, cut short and unknown, bytes of no character, long lines
+// and keys during a loopback run all reach the editor and the real key-press test. Checks the board calls as
+// the pipe target does, that every dialogue ends, that no input changes the user's settings that the program
+// keeps to give back, nor the editor's settings on the terminal, and that a byte written by choice 5 is the
+// number that stood on the screen's answer line, rendered by libvterm, when Enter was pressed.
 #include "demo/console.h"
 #include "demo/demo.h"
 #include "platform/linux/terminal_modes.h"
 #include "tests/fuzz/board_invariants.h"
 
+#include <vterm.h>
+
 #include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +29,12 @@
 
 constexpr size_t KEYS_AT_ONCE = 16;
 constexpr auto BETWEEN_KEYS = std::chrono::microseconds(500);
+constexpr auto AFTER_A_LONE_ESC = std::chrono::milliseconds(60);  // longer than the editor waits
+constexpr uint8_t ESC = 0x1b;
 constexpr auto BETWEEN_ENDINGS = std::chrono::milliseconds(5);
-// Typed after the input until the dialogue ends: kill the line, then end the input on it.
-constexpr char ENDING[] = "\x15\x04";
+// Typed after the input until the dialogue ends: let output held by Ctrl-S go on, kill the line,
+// then end the input on it.
+constexpr char ENDING[] = "\x11\x15\x04";
 constexpr unsigned short ROWS = 24;
 constexpr unsigned short COLUMNS = 40;  // narrower than the longest prompt
 
@@ -31,6 +42,79 @@ static int g_master = -1;
 static termios g_user;
 static FILE *g_report = nullptr;
 static FILE *g_silence = nullptr;
+static VTerm *g_screen = nullptr;  // the terminal's screen as a person sees it
+static std::mutex g_drawing;
+static const char BYTE_PROMPT_END[] = "quit:";
+static constexpr int32_t LOW_BYTE = 0xFF;
+static constexpr int64_t INT32_MAX_MAGNITUDE = 2147483647;
+static constexpr int64_t INT32_MIN_MAGNITUDE = 2147483648;
+
+// Renders everything the program has written so far.
+static void Draw()
+{
+    std::lock_guard<std::mutex> drawing(g_drawing);
+    char drawn[4096];
+    for (ssize_t got; (got = read(g_master, drawn, sizeof drawn)) > 0;)
+        vterm_input_write(g_screen, drawn, static_cast<size_t>(got));
+}
+
+static std::string Row(int row)
+{
+    char text[512];
+    VTermRect rect = {row, row + 1, 0, COLUMNS};
+    const size_t length = vterm_screen_get_text(vterm_obtain_screen(g_screen), text, sizeof text, rect);
+    std::string line(text, length);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The answer on the screen: from the last prompt of choice 5 above the cursor to the cursor's row.
+static bool ShownAnswer(std::string *answer)
+{
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(g_screen), &cursor);
+    for (int row = cursor.row - 1; row >= 0; --row) {
+        const std::string text = Row(row);
+        const size_t prompt = text.rfind(BYTE_PROMPT_END);
+        if (prompt == std::string::npos) continue;
+        *answer = text.substr(prompt + sizeof BYTE_PROMPT_END - 1);
+        for (int next = row + 1; next < cursor.row; ++next) *answer += Row(next);
+        return true;
+    }
+    return false;
+}
+
+// The program's reading of a number: white space, a sign, digits saturating at the int32 limits.
+static bool LeadingNumber(const std::string &text, int32_t *number)
+{
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+') ++at;
+    int64_t magnitude = 0;
+    const size_t digits = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const int64_t limit = negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
+    if (at == digits) return false;
+    *number = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+static void CheckWrite(uint32_t value, int choice)
+{
+    if (choice != 5) return;
+    Draw();
+    std::string answer;
+    int32_t shown = 0;
+    if (!ShownAnswer(&answer) || !LeadingNumber(answer, &shown)) return;
+    if ((static_cast<uint32_t>(shown) & LOW_BYTE) != value) {
+        fprintf(g_report, "invariant broken: wrote 0x%x with \"%s\" on the screen\n", value, answer.c_str());
+        abort();
+    }
+}
 
 static bool SameSettings(const termios &a, const termios &b)
 {
@@ -57,12 +141,36 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     close(slave);
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    // What the program draws is read away at once, so that it never waits for the screen.
+    g_screen = vterm_new(ROWS, COLUMNS);
+    vterm_set_utf8(g_screen, 1);
+    vterm_screen_reset(vterm_obtain_screen(g_screen), 1);
+    fcntl(g_master, F_SETFL, fcntl(g_master, F_GETFL) | O_NONBLOCK);
+    // What the program draws is rendered at once, so that it never waits for the screen.
     std::thread([] {
-        char drawn[4096];
-        while (read(g_master, drawn, sizeof drawn) > 0) {}
+        for (;;) {
+            pollfd drawn = {g_master, POLLIN, 0};
+            poll(&drawn, 1, -1);
+            Draw();
+        }
     }).detach();
+    WatchPortWrites(CheckWrite);
     return 0;
+}
+
+// Types all of the bytes, waiting while the terminal's input is full. False once it cannot.
+static bool Type(const uint8_t *bytes, size_t count, const std::atomic<bool> &ended)
+{
+    while (count > 0 && !ended) {
+        const ssize_t typed = write(g_master, bytes, count);
+        if (typed < 0 && errno != EAGAIN) return false;
+        if (typed <= 0) {
+            std::this_thread::sleep_for(BETWEEN_KEYS);
+            continue;
+        }
+        bytes += typed;
+        count -= static_cast<size_t>(typed);
+    }
+    return true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -77,11 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::thread typist([&] {
         for (size_t at = BOARD_SCRIPT_BYTES; at < size && !ended; at += KEYS_AT_ONCE) {
             const size_t count = size - at < KEYS_AT_ONCE ? size - at : KEYS_AT_ONCE;
-            if (write(g_master, data + at, count) < 0) return;
-            std::this_thread::sleep_for(BETWEEN_KEYS);
+            if (!Type(data + at, count, ended)) return;
+            // An Esc that ends a group of keys stands alone: the editor takes it as a key of its own.
+            std::this_thread::sleep_for(data[at + count - 1] == ESC ? AFTER_A_LONE_ESC : BETWEEN_KEYS);
         }
         while (!ended) {
-            if (write(g_master, ENDING, sizeof ENDING - 1) < 0) return;
+            if (!Type(reinterpret_cast<const uint8_t *>(ENDING), sizeof ENDING - 1, ended)) return;
             std::this_thread::sleep_for(BETWEEN_ENDINGS);
         }
     });
