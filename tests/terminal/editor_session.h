@@ -67,10 +67,12 @@ inline std::vector<int> WriteBytes(Terminal &terminal, const std::vector<std::st
     return ValuesSent(terminal.screen);
 }
 
-// Starts a loopback run from the menu: verbose ("0") or not ("1"), with layout 0.
-inline void StartLoopbackRun(Terminal &terminal, const std::string &verbose)
+// Starts a loopback run from the menu: verbose ("0") or not ("1"), with layout 0. With the editor,
+// the menu's line is typed once the editor reads it, so that it holds the terminal for the run.
+inline void StartLoopbackRun(Terminal &terminal, const std::string &verbose, bool edited = true)
 {
     EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    if (edited) WaitForEditor(terminal);
     terminal.Type("7\r");
     EXPECT_TRUE(terminal.WaitFor("1-Disable"));
     terminal.Type(verbose + "\r");

@@ -45,9 +45,9 @@ std::vector<int> FinishAndLeave(Terminal &terminal, const std::string &keys)
 }
 
 // A verbose loopback run on a slowed board, started from the menu: its first line has shown.
-void StartSlowRun(Terminal &terminal)
+void StartSlowRun(Terminal &terminal, bool edited = true)
 {
-    StartLoopbackRun(terminal, "0");
+    StartLoopbackRun(terminal, "0", edited);
     ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
 }
 
@@ -81,7 +81,7 @@ TEST_P(TheUsersSettings, AreTheSameAfterwardsAndKeptWhileHeld)
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
     const termios before = terminal.Settings();
     terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, GetParam().type));
-    StartSlowRun(terminal);
+    StartSlowRun(terminal, GetParam().type == "xterm");
     terminal.Drain(100ms);
     const termios held = terminal.Settings();
     if (GetParam().type == "xterm") {
