@@ -12,6 +12,7 @@
 
 #include <vterm.h>
 
+#include <array>
 #include <atomic>
 #include <fcntl.h>
 #include <mutex>
@@ -46,6 +47,7 @@ static VTerm *g_screen = nullptr;  // the terminal's screen as a person sees it
 static std::mutex g_drawing;
 static const char BYTE_PROMPT_END[] = "quit:";
 static constexpr int32_t LOW_BYTE = 0xFF;
+static constexpr int QUIET_MS = 5;
 static constexpr int64_t INT32_MAX_MAGNITUDE = 2147483647;
 static constexpr int64_t INT32_MIN_MAGNITUDE = 2147483648;
 
@@ -63,9 +65,14 @@ static std::string Row(int row)
     char text[512];
     VTermRect rect = {row, row + 1, 0, COLUMNS};
     const size_t length = vterm_screen_get_text(vterm_obtain_screen(g_screen), text, sizeof text, rect);
-    std::string line(text, length);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
+    return std::string(text, length);
+}
+
+static bool RowIsFull(int row)
+{
+    VTermScreenCell cell;
+    const VTermPos last = {row, COLUMNS - 1};
+    return vterm_screen_get_cell(vterm_obtain_screen(g_screen), last, &cell) != 0 && cell.chars[0] != 0;
 }
 
 // The answer on the screen: from the last prompt of choice 5 above the cursor to the cursor's row.
@@ -77,8 +84,11 @@ static bool ShownAnswer(std::string *answer)
         const std::string text = Row(row);
         const size_t prompt = text.rfind(BYTE_PROMPT_END);
         if (prompt == std::string::npos) continue;
+        // A line that wraps fills its rows: only its end can have blanks that are no characters,
+        // and a row that is not full ends what the line shows (a line end drawn as one).
         *answer = text.substr(prompt + sizeof BYTE_PROMPT_END - 1);
-        for (int next = row + 1; next < cursor.row; ++next) *answer += Row(next);
+        for (int next = row + 1; next < cursor.row && RowIsFull(next - 1); ++next) *answer += Row(next);
+        while (!answer->empty() && answer->back() == ' ') answer->pop_back();
         return true;
     }
     return false;
@@ -103,10 +113,17 @@ static bool LeadingNumber(const std::string &text, int32_t *number)
     return true;
 }
 
+// Lines typed ahead of the first prompt are echoed by the kernel as they are typed, wherever the
+// cursor stands then: the screen is the answer once the editor holds the terminal.
 static void CheckWrite(uint32_t value, int choice)
 {
-    if (choice != 5) return;
-    Draw();
+    if (choice != 5 || !EditorHoldsTerminal()) return;
+    // What the program wrote reaches the master side a moment later: the screen is read once
+    // nothing more has come for a while.
+    do {
+        Draw();
+    } while (poll(std::array<pollfd, 1>{{{g_master, POLLIN, 0}}}.data(), 1, QUIET_MS) > 0);
+    std::lock_guard<std::mutex> drawing(g_drawing);
     std::string answer;
     int32_t shown = 0;
     if (!ShownAnswer(&answer) || !LeadingNumber(answer, &shown)) return;

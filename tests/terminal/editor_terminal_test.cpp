@@ -162,6 +162,22 @@ TEST(KeysDuringARun, EscEndsTheRunAndTakesNoKey)
     EXPECT_NE(terminal.screen.find("Byte value received from GPIO"), std::string::npos) << terminal.screen;
 }
 
+// A line end quoted into a line (Ctrl-V Ctrl-J, typed while no line is read, so that the
+// terminal keeps it a line end) is part of that one line: one answer, as the editor shows it.
+TEST(KeysDuringARun, AQuotedLineEndIsPartOfTheOneAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=50"));
+    StartSlowRun(terminal);
+    terminal.Type("5\r1\x16\n2\r");
+    ASSERT_TRUE(terminal.WaitFor("is sent"));
+    terminal.Drain(200ms);
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
+}
+
 // More than the terminal holds, pasted during a run, ends it; the program goes on.
 TEST(KeysDuringARun, AFullTerminalEndsTheRunAndTheProgramGoesOn)
 {
