@@ -181,16 +181,7 @@ static bool AtLineStart()
 
 static bool Available() { return ConsoleInputHeld() || Fill(); }
 
-// An edited line is one line, whatever it holds: a line end quoted into it (Ctrl-V Ctrl-J) is read
-// as white space, as the editor shows it on the one line, and only its last byte ends it.
-static constexpr int QUOTED_LINE_END = '\v';
-
-static int PeekByte()
-{
-    if (g_editedLeft == 0) return g_held[g_start];
-    const int c = static_cast<unsigned char>(*g_edited);
-    return c == '\n' && g_editedLeft > 1 ? QUOTED_LINE_END : c;
-}
+static int PeekByte() { return g_editedLeft > 0 ? static_cast<unsigned char>(*g_edited) : g_held[g_start]; }
 
 static void Advance()
 {

@@ -186,12 +186,17 @@ static void KeyName(unsigned char key, char *name)
 // first two at its start only, and never the third.
 static void BindTerminalKeys(const termios &user)
 {
+    // No key quotes the next one, as on the Windows console: a line end quoted into a line would
+    // be drawn as a row of its own that the editor cannot take back, and split the answer.
+    g_calls.set(g_editor, EL_BIND, "^V", "ed-unassigned", nullptr);
     struct TerminalKey {
         int slot;
         const char *command;
     };
-    static const TerminalKey KEYS[] = {
-        {VERASE, "ed-delete-prev-char"}, {VKILL, "em-kill-line"}, {VWERASE, "ed-delete-prev-word"}};
+    static const TerminalKey KEYS[] = {{VERASE, "ed-delete-prev-char"},
+                                       {VKILL, "em-kill-line"},
+                                       {VWERASE, "ed-delete-prev-word"},
+                                       {VLNEXT, "ed-unassigned"}};
     for (const TerminalKey &key : KEYS) {
         const unsigned char typed = user.c_cc[key.slot];
         if (typed == _POSIX_VDISABLE || (typed >= ' ' && typed != DELETE_KEY)) continue;

@@ -162,20 +162,19 @@ TEST(KeysDuringARun, EscEndsTheRunAndTakesNoKey)
     EXPECT_NE(terminal.screen.find("Byte value received from GPIO"), std::string::npos) << terminal.screen;
 }
 
-// A line end quoted into a line (Ctrl-V Ctrl-J, typed while no line is read, so that the
-// terminal keeps it a line end) is part of that one line: one answer, as the editor shows it.
-TEST(KeysDuringARun, AQuotedLineEndIsPartOfTheOneAnswer)
+// No key quotes the next, as on the Windows console: Ctrl-V then Ctrl-A moves to the line's start
+// (a quoted line end, drawn as a row of its own that the editor cannot take back, split the
+// answer).
+TEST(TheUsersKeys, NoKeyQuotesTheNext)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("read_delay_ms=50"));
-    StartSlowRun(terminal);
-    terminal.Type("5\r1\x16\n2\r");
-    ASSERT_TRUE(terminal.WaitFor("is sent"));
-    terminal.Drain(200ms);
-    terminal.Type("q\rq\r");
-    EXPECT_EQ(terminal.Wait(), 0);
-    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    EXPECT_EQ(FinishAndLeave(terminal,
+                             "1\x16\x01"
+                             "2"),
+              std::vector<int>{21});
 }
 
 // More than the terminal holds, pasted during a run, ends it; the program goes on.
