@@ -113,12 +113,6 @@ bool FlushStandardOutput(SystemError *error)
     return WriteWhole(StreamDescriptor(CONSOLE_OUT), g_pending, length, error);
 }
 
-static void FlushNoting()
-{
-    SystemError error = {0, 0};
-    if (!FlushStandardOutput(&error) && !StandardOutputFailed()) NoteStandardOutputFailure(error);
-}
-
 // Standard output gathers in its buffer, to each line end on a terminal; standard error goes at
 // once, so a report shows between what stands around it.
 static void Put(ConsoleStream stream, const char *bytes, size_t length)
@@ -131,7 +125,7 @@ static void Put(ConsoleStream stream, const char *bytes, size_t length)
     }
     const bool lineEnds = g_terminal[CONSOLE_OUT] && memchr(bytes, '\n', length) != nullptr;
     while (length > 0) {
-        if (g_pendingLength == sizeof g_pending) FlushNoting();
+        if (g_pendingLength == sizeof g_pending) ConsoleFlush();
         const size_t room = sizeof g_pending - g_pendingLength;
         const size_t taken = length < room ? length : room;
         memcpy(g_pending + g_pendingLength, bytes, taken);
@@ -139,12 +133,12 @@ static void Put(ConsoleStream stream, const char *bytes, size_t length)
         bytes += taken;
         length -= taken;
     }
-    if (lineEnds) FlushNoting();
+    if (lineEnds) ConsoleFlush();
 }
 
 bool WriteToTerminal(const char *bytes, size_t length)
 {
-    FlushNoting();
+    ConsoleFlush();
     SystemError error = {0, 0};
     if (StandardOutputFailed()) return false;
     if (WriteWhole(StreamDescriptor(CONSOLE_OUT), bytes, length, &error)) return true;

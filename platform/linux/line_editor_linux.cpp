@@ -271,10 +271,9 @@ static bool Start(const termios &user)
     return started;
 }
 
-static EditorState Decide()
+// On one terminal of a named type, in the foreground.
+static EditorState Decide(const char *type)
 {
-    const char *type = TerminalType();
-    if (!OneTerminal() || type == nullptr) return EDITOR_NOT_USED;
     termios user;
     if (tcgetattr(STDIN_FILENO, &user) != 0 || (user.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO))
         return EDITOR_NOT_USED;
@@ -287,7 +286,8 @@ bool LineEditorUsable()
     if (g_state == EDITOR_UNDECIDED) {
         // libedit started in the background would stop the program with SIGTTOU: the choice waits
         // for the foreground.
-        if (!OneTerminal() || TerminalType() == nullptr) {
+        const char *type = TerminalType();
+        if (!OneTerminal() || type == nullptr) {
             g_state = EDITOR_NOT_USED;
             return false;
         }
@@ -296,7 +296,7 @@ bool LineEditorUsable()
             return true;
         }
         if (!InForeground()) return false;
-        g_state = Decide();
+        g_state = Decide(type);
     }
     return g_state != EDITOR_NOT_USED;
 }

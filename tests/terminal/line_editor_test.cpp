@@ -336,6 +336,16 @@ bool StartAtBytePromptInTmux(const Tmux &tmux)
     return tmux.WaitFor(text::BYTE_PROMPT);
 }
 
+// At choice 5's prompt in tmux, 12 typed, then Ctrl-Z: the shell has the terminal.
+bool StopAtBytePromptWith12(const Tmux &tmux)
+{
+    if (!StartAtBytePromptInTmux(tmux)) return false;
+    tmux.Keys("12");
+    if (!tmux.WaitFor(text::BYTE_PROMPT + "12")) return false;
+    tmux.Keys("C-z");
+    return tmux.WaitFor("Stopped");
+}
+
 // A line longer than the screen is wide wraps, and erased again leaves the prompt whole.
 TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
 {
@@ -388,11 +398,7 @@ TEST(RenderedScreen, BgDrawsNothingOverTheShell)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
-    tmux.Keys("12");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12"));
-    tmux.Keys("C-z");
-    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    ASSERT_TRUE(StopAtBytePromptWith12(tmux)) << tmux.Screen();
     tmux.Keys("bg Enter");
     std::this_thread::sleep_for(300ms);  // time to draw, were it to draw
     tmux.Literally("echo typed-for-the-shell");
@@ -442,11 +448,7 @@ TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
-    tmux.Keys("12");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12"));
-    tmux.Keys("C-z");
-    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    ASSERT_TRUE(StopAtBytePromptWith12(tmux)) << tmux.Screen();
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
     tmux.Keys("Left 3 Enter");  // the editor's settings are back: Left moves
