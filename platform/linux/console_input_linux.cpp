@@ -159,6 +159,12 @@ static void ReadEditedLine()
     case EDITOR_UNAVAILABLE:
         if (HoldingKeys()) ReturnHeldKeys();
         return;
+    case EDITED_LET_GO:
+        g_keysStart = g_start;
+        memcpy(g_held + g_end, line, length);
+        g_end += length;
+        ReturnHeldKeys();
+        return;
     }
 }
 

@@ -71,13 +71,6 @@ static bool AskTerminal(int fd)
     return waiting;
 }
 
-// A continue in the foreground puts the editor's settings back first, so keys typed after it wait
-// unechoed too.
-static bool KeyWaitingForEditor()
-{
-    KeepEditorSettings();
-    return InForeground() && LineOrEndWaiting();
-}
 
 // The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.
 static int64_t CoarseNs()
@@ -124,7 +117,10 @@ bool ConsoleKeyPressWaiting()
     if (g_input == INPUT_REDIRECTED) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
-    const bool waiting = EditorHoldsTerminal() ? KeyWaitingForEditor() : AskTerminal(fd);
+    // A continue in the foreground puts the editor's settings back first, so keys typed after it
+    // wait unechoed too; or, with echo turned off meanwhile, hands the terminal to its own line.
+    KeepEditorSettings();
+    const bool waiting = EditorHoldsTerminal() ? InForeground() && LineOrEndWaiting() : AskTerminal(fd);
     g_noKeyStands = !waiting;
     g_noKeyAtNs = g_clockReadAtNs = CoarseNs();
     g_noKeyAtRead = reads;

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 
-enum EditedLine { EDITED_LINE, EDITED_END_OF_INPUT, EDITED_READ_ERROR, EDITOR_UNAVAILABLE };
+// EDITED_LET_GO: echo was turned off while the program was stopped; the line's keys so far are
+// for the kernel's line, which reads on.
+enum EditedLine { EDITED_LINE, EDITED_END_OF_INPUT, EDITED_READ_ERROR, EDITOR_UNAVAILABLE, EDITED_LET_GO };
 
 // True when the terminal on standard input and output takes the editor: both streams on the same
 // terminal, a terminal type the system knows with cursor control, canonical mode with echo, and
 // libedit there. Decided once, at the first call in the foreground (a call in the background waits
-// for it); libedit is started then, and the user's settings are as before when it returns.
+// for it); libedit is started then, and the user's settings are as before when it returns. Echo
+// turned off while the program was stopped leaves the kernel's line to read until it is on again.
 bool LineEditorUsable();
 
 // Reads one line with the editor, typed (keys taken from the terminal before, if any) as its

@@ -4,7 +4,7 @@
 // write, and its keys come through the read function here, which waits out stops and resizes,
 // reads characters in the terminal's character set, and turns the editing keys of every common
 // terminal into the ones bound here.
-#include "platform/linux/key_sequences.h"
+#include "platform/linux/key_reader.h"
 #include "platform/linux/line_editor.h"
 #include "platform/linux/screen_row.h"
 #include "platform/linux/terminal_locale.h"
@@ -14,6 +14,7 @@
 #include <histedit.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <cwctype>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,15 +32,13 @@ static const char EDITOR_LIBRARY[] = "libedit.so.2";
 static const char PROGRAM_NAME[] = "velmor-gpio-demo";
 static constexpr int HISTORY_LINES = 500;
 static constexpr size_t REMEMBERED_LINE_SIZE = 1024;
-static constexpr int LONE_ESCAPE_MS = 50;  // an Esc with nothing after it this long is a key
-static constexpr unsigned char ESCAPE = 0x1b;
-static constexpr unsigned char CSI_INTRODUCER = '[';
-static constexpr unsigned char SS3_INTRODUCER = 'O';
-static constexpr size_t SEQUENCE_SIZE = 16;
 static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
-static constexpr size_t KEY_NAME_SIZE = 4;  // "^X" and its terminator
-static constexpr unsigned char CARET_OFFSET = 0x40;
+static constexpr int KEY_CODES = 256;       // libedit's key map: one command for each code
+static constexpr size_t KEY_NAME_SIZE = 8;  // "\\377" and its terminator
+static constexpr unsigned char FIRST_PRINTABLE = 0x20;
 static constexpr unsigned char DELETE_KEY = 0x7f;
+static constexpr unsigned char FIRST_LATIN1_PRINTABLE = 0xa0;
+static constexpr size_t SETTY_WORDS = 128;
 static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
 static constexpr long MS_PER_SECOND = 1000;
@@ -55,6 +55,7 @@ struct EditorCalls {
     void (*resize)(EditLine *);
     int (*cursor)(EditLine *, int);
     const LineInfoW *(*wline)(EditLine *);
+    int (*parse)(EditLine *, int, const char **);
     void (*deletestr)(EditLine *, int);
     History *(*historyInit)();
     void (*historyEnd)(History *);
@@ -63,15 +64,12 @@ struct EditorCalls {
     char *(*tgetstr)(const char *, char **);
 };
 
-// EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground.
-enum EditorState {
-    EDITOR_UNDECIDED,
-    EDITOR_STARTED,
-    EDITOR_HOLDS_TERMINAL,
-    EDITOR_NOT_USED,
-    EDITOR_INPUT_ENDED
-};
-enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR };
+// EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground. Whether
+// the editor holds the terminal is for terminal_modes alone to say.
+enum EditorState { EDITOR_UNDECIDED, EDITOR_STARTED, EDITOR_NOT_USED, EDITOR_INPUT_ENDED };
+// BYTE_LET_GO: the user turned echo off while the program was stopped; the line goes to the
+// kernel's line as it stands.
+enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR, BYTE_LET_GO };
 
 static EditorState g_state = EDITOR_UNDECIDED;
 static EditorCalls g_calls;
@@ -83,18 +81,44 @@ static FILE *g_silence = nullptr;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
 static char g_clearBelow[CAPABILITY_SIZE] = "";  // the terminal's sequence that clears to its end
 
-// The line being read: its prompt, the keys queued for libedit, and the input's state.
+// The line being read: its prompt, and the input's state.
 static char g_prompt[SCREEN_ROW_SIZE];
-static mbstate_t g_shift;
-static wchar_t g_queue[SEQUENCE_SIZE];
-static size_t g_queued = 0;
-static size_t g_queueAt = 0;
 static unsigned char g_typed[TYPED_SIZE];  // keys taken from the terminal before the line began
 static size_t g_typedCount = 0;
 static size_t g_typedAt = 0;
-static ByteRead g_ended = BYTE_READ;  // an end or an error met inside a sequence, told next
-static int g_endedErrno = 0;
 static bool g_inputEnded = false;  // the read function told libedit of the end of the input
+static bool g_letGo = false;       // the editor let the terminal go in the middle of the line
+static char g_lineLetGo[TYPED_SIZE];
+static size_t g_lineLetGoLength = 0;
+
+// What the editor does: each key of the key reader is handed to libedit as a code of its own,
+// bound to one command. Nothing else is bound: libedit's own key map, its command line, its
+// searches and its repeat counts are out of reach.
+struct BoundKey {
+    EditorKey key;
+    unsigned char code;
+    const char *command;
+};
+static const char CLEAR_LINE_COMMAND[] = "velmor-clear-line";
+static const char ERASE_WORD_COMMAND[] = "velmor-erase-word";
+static const BoundKey BOUND[] = {
+    {KEY_LEFT, 0x02, "ed-prev-char"},
+    {KEY_RIGHT, 0x06, "ed-next-char"},
+    {KEY_WORD_LEFT, 0x0f, "ed-prev-word"},
+    {KEY_WORD_RIGHT, 0x14, "em-next-word"},
+    {KEY_HOME, 0x01, "ed-move-to-beg"},
+    {KEY_END, 0x05, "ed-move-to-end"},
+    {KEY_DELETE, 0x18, "ed-delete-next-char"},
+    {KEY_UP, 0x10, "ed-prev-history"},
+    {KEY_DOWN, 0x0e, "ed-next-history"},
+    {KEY_ERASE_CHARACTER, 0x08, "ed-delete-prev-char"},
+    {KEY_ERASE_WORD, 0x17, ERASE_WORD_COMMAND},
+    {KEY_KILL_LINE, 0x15, "em-kill-line"},
+    {KEY_KILL_TO_END, 0x0b, "ed-kill-line"},
+    {KEY_CLEAR_LINE, 0x0c, CLEAR_LINE_COMMAND},
+    {KEY_ENTER, 0x0a, "ed-newline"},
+    {KEY_END_OF_INPUT, 0x04, "em-delete-or-list"},
+};
 
 template <typename Call>
 static bool Find(const char *name, Call *call)
@@ -110,7 +134,7 @@ static bool Load()
     EditorCalls &c = g_calls;
     if (Find("el_init_fd", &c.initFd) && Find("el_end", &c.end) && Find("el_set", &c.set) &&
         Find("el_gets", &c.gets) && Find("el_resize", &c.resize) && Find("el_cursor", &c.cursor) &&
-        Find("el_wline", &c.wline) && Find("el_deletestr", &c.deletestr) &&
+        Find("el_wline", &c.wline) && Find("el_parse", &c.parse) && Find("el_deletestr", &c.deletestr) &&
         Find("history_init", &c.historyInit) && Find("history_end", &c.historyEnd) &&
         Find("history", &c.history) && Find("tgetent", &c.tgetent) && Find("tgetstr", &c.tgetstr))
         return true;
@@ -174,36 +198,39 @@ static unsigned char ClearLine(EditLine *editor, int)
     return CC_REFRESH;
 }
 
-// A control key as libedit's bindings name it: "^B", "^?".
-static void KeyName(unsigned char key, char *name)
+// The word before the cursor, as the kernel's line erases it.
+static unsigned char EraseWord(EditLine *editor, int)
 {
-    name[0] = '^';
-    name[1] = static_cast<char>(key == DELETE_KEY ? '?' : key ^ CARET_OFFSET);
-    name[2] = '\0';
+    const LineInfoW *line = g_calls.wline(editor);
+    const size_t erased = WordEraseLength(line->buffer, static_cast<size_t>(line->cursor - line->buffer));
+    if (erased > 0) g_calls.deletestr(editor, static_cast<int>(erased));
+    return CC_REFRESH;
 }
 
-// The terminal's erase, kill and word-erase keys, however stty has set them. libedit learns the
-// first two at its start only, and never the third.
-static void BindTerminalKeys(const termios &user)
+// The terminal's erase, kill, word-erase and end-of-input keys, however stty has set them.
+static void UseTerminalKeys(const termios &user)
 {
-    // No key quotes the next one, as on the Windows console: a line end quoted into a line would
-    // be drawn as a row of its own that the editor cannot take back, and split the answer.
-    g_calls.set(g_editor, EL_BIND, "^V", "ed-unassigned", nullptr);
-    struct TerminalKey {
-        int slot;
-        const char *command;
-    };
-    static const TerminalKey KEYS[] = {{VERASE, "ed-delete-prev-char"},
-                                       {VKILL, "em-kill-line"},
-                                       {VWERASE, "ed-delete-prev-word"},
-                                       {VLNEXT, "ed-unassigned"}};
-    for (const TerminalKey &key : KEYS) {
-        const unsigned char typed = user.c_cc[key.slot];
-        if (typed == _POSIX_VDISABLE || (typed >= ' ' && typed != DELETE_KEY)) continue;
-        char name[KEY_NAME_SIZE];
-        KeyName(typed, name);
-        g_calls.set(g_editor, EL_BIND, name, key.command, nullptr);
+    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], user.c_cc[VWERASE], user.c_cc[VEOF]});
+}
+
+// libedit's settings for editing and for the line's end are the editor's, word for word, so that
+// its own changes of the terminal change nothing.
+static void HandEditorSettingsToLibrary()
+{
+    for (const char *mode : {"-d", "-x"}) {
+        const char *words[SETTY_WORDS] = {"setty", mode};
+        const size_t count = 2 + EditorSettingsWords(words + 2, SETTY_WORDS - 2);
+        g_calls.parse(g_editor, static_cast<int>(count), words);
     }
+}
+
+// After the terminal's settings were found again: the keys and libedit's settings follow them.
+static void FollowUserSettings()
+{
+    UseTerminalKeys(UserSettings());
+    const locale_t previous = uselocale(g_locale);
+    HandEditorSettingsToLibrary();
+    uselocale(previous);
 }
 
 // libedit's messages (an unknown terminal type, say) are for nobody. /dev/null is only opened,
@@ -228,6 +255,14 @@ static void Release()
     g_output = g_silence = nullptr;
 }
 
+// A code as libedit's bindings name it, whatever the locale: octal, or "^@" for 0.
+static bool Bind(unsigned char code, const char *command)
+{
+    char name[KEY_NAME_SIZE] = "^@";
+    if (code != 0) snprintf(name, sizeof name, "\\%03o", code);
+    return g_calls.set(g_editor, EL_BIND, name, command, nullptr) == 0;
+}
+
 // Every setting is made in the terminal's locale: libedit builds its key map from it, so that
 // every printable character inserts itself.
 static bool Configure()
@@ -242,11 +277,15 @@ static bool Configure()
         g_calls.set(e, EL_EDITOR, "emacs") == 0 && g_calls.set(e, EL_SIGNAL, 0) == 0 &&
         g_calls.set(e, EL_HIST, g_calls.history, g_history) == 0 && g_calls.set(e, EL_PROMPT, Prompt) == 0 &&
         g_calls.set(e, EL_GETCFN, NextKey) == 0 &&
-        g_calls.set(e, EL_ADDFN, EditorKeyCommand(KEY_CLEAR_LINE), "Clear the whole line", ClearLine) == 0;
-    for (int key = 0; set && key < EDITOR_KEY_COUNT; ++key) {
-        const EditorKey bound = static_cast<EditorKey>(key);
-        set = g_calls.set(e, EL_BIND, EditorKeySequence(bound), EditorKeyCommand(bound), nullptr) == 0;
+        g_calls.set(e, EL_ADDFN, CLEAR_LINE_COMMAND, "Clear the whole line", ClearLine) == 0 &&
+        g_calls.set(e, EL_ADDFN, ERASE_WORD_COMMAND, "Erase the word before the cursor", EraseWord) == 0;
+    // Every code first does nothing or inserts itself, then the editor's keys get their commands.
+    for (int code = 0; set && code < KEY_CODES; ++code) {
+        const bool inserts = code == '\t' || (code >= FIRST_PRINTABLE && code < DELETE_KEY) ||
+                             code >= FIRST_LATIN1_PRINTABLE;
+        set = Bind(static_cast<unsigned char>(code), inserts ? "ed-insert" : "ed-unassigned");
     }
+    for (const BoundKey &bound : BOUND) set = set && Bind(bound.code, bound.command);
     return set;
 }
 
@@ -263,7 +302,7 @@ static bool Start(const termios &user)
     g_editor = g_calls.initFd(PROGRAM_NAME, stdin, g_output, g_silence, STDIN_FILENO, STDOUT_FILENO,
                               fileno(g_silence));
     const bool started = g_editor != nullptr && Configure();
-    if (started) BindTerminalKeys(user);
+    if (started) UseTerminalKeys(user);
     uselocale(previous);
     if (!started) Release();
     // libedit's start sets lnext, discard, werase and rprnt where the user had none.
@@ -271,12 +310,23 @@ static bool Start(const termios &user)
     return started;
 }
 
+// The settings a line starts in take the editor: canonical mode with echo.
+static bool SettingsTakeEditor(const termios &settings)
+{
+    return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+}
+
+static bool EditorWouldHold()
+{
+    termios now;
+    return EditorHoldsTerminal() || (tcgetattr(STDIN_FILENO, &now) == 0 && SettingsTakeEditor(now));
+}
+
 // On one terminal of a named type, in the foreground.
 static EditorState Decide(const char *type)
 {
     termios user;
-    if (tcgetattr(STDIN_FILENO, &user) != 0 || (user.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO))
-        return EDITOR_NOT_USED;
+    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
     if (!Load()) return EDITOR_NOT_USED;
     return KnownWithCursorControl(type) && Start(user) ? EDITOR_STARTED : EDITOR_NOT_USED;
 }
@@ -298,7 +348,7 @@ bool LineEditorUsable()
         if (!InForeground()) return false;
         g_state = Decide(type);
     }
-    return g_state != EDITOR_NOT_USED;
+    return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
 }
 
 // Draws the prompt and the line again: on the row where the cursor stands after a stop (the
@@ -320,8 +370,10 @@ static void Redraw(unsigned redraws)
 // drawn; in the background nothing is drawn.
 static void CatchUp()
 {
-    if (KeepEditorSettings()) BindTerminalKeys(UserSettings());
-    if (RedrawPending() && InForeground()) Redraw(TakeRedraws());
+    const SettingsFound found = KeepEditorSettings();
+    if (found == SETTINGS_FOUND_AGAIN) FollowUserSettings();
+    if (found == SETTINGS_WITHOUT_ECHO) g_letGo = true;
+    if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
 }
 
 static int RemainingMs(const timespec &deadline)
@@ -355,10 +407,10 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
         *byte = g_typed[g_typedAt++];
         return BYTE_READ;
     }
-    if (g_ended != BYTE_READ) return g_ended;
     const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         CatchUp();
+        if (g_letGo) return BYTE_LET_GO;
         if (!InForeground() && !WaitForForeground()) return BYTE_END;
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
         const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
@@ -374,135 +426,50 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
     }
 }
 
-static void Queue(const char *keys)
+// The line as it stands, in the terminal's character set, for the kernel's line to go on with.
+static void KeepLineLetGo(EditLine *editor)
 {
-    g_queued = g_queueAt = 0;
-    for (; *keys != '\0' && g_queued < SEQUENCE_SIZE; ++keys)
-        g_queue[g_queued++] = static_cast<unsigned char>(*keys);
-}
-
-static void QueueKey(wchar_t key)
-{
-    if (g_queued < SEQUENCE_SIZE) g_queue[g_queued++] = key;
-}
-
-// A byte that broke off a sequence is read again as a key of its own.
-static void ReadAgain(unsigned char byte)
-{
-    if (g_typedAt > 0 && g_typedAt <= g_typedCount) {
-        g_typed[--g_typedAt] = byte;
-        return;
+    const LineInfoW *line = g_calls.wline(editor);
+    mbstate_t shift = {};
+    g_lineLetGoLength = 0;
+    for (const wchar_t *at = line->buffer; at < line->lastchar; ++at) {
+        char bytes[MB_LEN_MAX];
+        const size_t used = wcrtomb(bytes, *at, &shift);
+        if (used == static_cast<size_t>(-1) || g_lineLetGoLength + used > sizeof g_lineLetGo) break;
+        memcpy(g_lineLetGo + g_lineLetGoLength, bytes, used);
+        g_lineLetGoLength += used;
     }
-    g_typed[0] = byte;
-    g_typedAt = 0;
-    g_typedCount = 1;
 }
 
-// An end or an error inside a sequence is told at the next read; errno is kept for it.
-static void EndInsideSequence(ByteRead ended)
+// The next key for libedit: a character, or the code bound to an editor key. libedit takes a 0
+// in the middle of a line as a key to read past: an error is what makes it give the line up, and
+// the end stays the end.
+static int NextKey(EditLine *editor, wchar_t *key)
 {
-    g_ended = ended;
-    g_endedErrno = errno;
-}
-
-// The rest of a CSI or SS3 sequence: a known one becomes its editor key, any other is dropped
-// whole, and one cut short (nothing more within the Esc timeout) goes too.
-static void ReadSequence(unsigned char introducer)
-{
-    char sequence[SEQUENCE_SIZE];
-    size_t length = 0;
-    sequence[length++] = static_cast<char>(introducer);
-    bool linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" to "[[E"
-    for (;;) {
+    EditorKey pressed = KEY_NOTHING;
+    while (pressed == KEY_NOTHING || pressed == KEY_MORE_NEEDED) {
         unsigned char byte = 0;
-        const ByteRead read = NextByte(&byte, LONE_ESCAPE_MS);
-        if (read == BYTE_TIMED_OUT) return;
-        if (read != BYTE_READ) {
-            EndInsideSequence(read);
-            return;
-        }
-        if (introducer == CSI_INTRODUCER && length == 1 && byte == CSI_INTRODUCER) {
-            linuxFunctionKey = true;
+        if (KeyReaderTakeByteToFeedAgain(&byte)) {
+            pressed = KeyReaderFeed(byte, key);
             continue;
         }
-        if (!SequenceContinues(byte) && !SequenceEnds(byte)) {
-            ReadAgain(byte);
-            return;
-        }
-        if (length < sizeof sequence - 1) sequence[length++] = static_cast<char>(byte);
-        if (SequenceEnds(byte) || linuxFunctionKey) break;
-    }
-    sequence[length] = '\0';
-    const EditorKey key =
-        linuxFunctionKey || length == sizeof sequence - 1 ? KEY_NONE : KeyOfSequence(sequence);
-    if (key != KEY_NONE) Queue(EditorKeySequence(key));
-}
-
-// An Esc alone clears the line; one with a sequence after it is that sequence's key; one with any
-// other key waiting is Alt with that key, as libedit reads it.
-static void ReadEscape()
-{
-    unsigned char next = 0;
-    const ByteRead read = NextByte(&next, LONE_ESCAPE_MS);
-    if (read == BYTE_TIMED_OUT) {
-        Queue(EditorKeySequence(KEY_CLEAR_LINE));
-    } else if (read != BYTE_READ) {
-        EndInsideSequence(read);
-    } else if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) {
-        ReadSequence(next);
-    } else if (next == ESCAPE) {
-        Queue(EditorKeySequence(KEY_CLEAR_LINE));
-        ReadAgain(next);
-    } else {
-        Queue("");
-        QueueKey(ESCAPE);
-        ReadAgain(next);
-    }
-}
-
-// A byte as a character of the terminal's character set. Bytes that make no character, and C1
-// control codes, insert nothing and never run a command.
-static bool Decode(unsigned char byte, wchar_t *key)
-{
-    const char c = static_cast<char>(byte);
-    size_t used = mbrtowc(key, &c, 1, &g_shift);
-    if (used == static_cast<size_t>(-2)) return false;  // more bytes of one character
-    if (used == static_cast<size_t>(-1)) {
-        g_shift = mbstate_t{};
-        if (byte >= 0x80) return false;
-        used = mbrtowc(key, &c, 1, &g_shift);  // a plain key cut a character short
-        if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) return false;
-    }
-    if (used == 0) *key = L'\0';
-    return *key < 0x80 || iswprint(static_cast<wint_t>(*key)) != 0;
-}
-
-static int NextKey(EditLine *, wchar_t *key)
-{
-    for (;;) {
-        if (g_queueAt < g_queued) {
-            *key = g_queue[g_queueAt++];
-            return 1;
-        }
-        unsigned char byte = 0;
-        const ByteRead read = NextByte(&byte, NO_TIMEOUT);
-        // libedit takes a 0 in the middle of a line as a key to read past: an error is what
-        // makes it give the line up, and the end stays the end.
+        const ByteRead read = NextByte(&byte, pressed == KEY_MORE_NEEDED ? KEY_TIMEOUT_MS : NO_TIMEOUT);
         if (read == BYTE_END) {
             g_inputEnded = true;
-            g_ended = BYTE_END;
             errno = 0;
             return -1;
         }
-        if (read == BYTE_ERROR) {
-            if (g_ended == BYTE_ERROR) errno = g_endedErrno;
+        if (read == BYTE_ERROR) return -1;
+        if (read == BYTE_LET_GO) {
+            KeepLineLetGo(editor);
+            errno = 0;
             return -1;
         }
-        if (byte == ESCAPE)
-            ReadEscape();
-        else if (Decode(byte, key))
-            return 1;
+        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout() : KeyReaderFeed(byte, key);
     }
+    for (const BoundKey &bound : BOUND)
+        if (bound.key == pressed) *key = bound.code;
+    return 1;
 }
 
 // The longest start of the line, at most limit bytes, that ends where a character ends.
@@ -542,7 +509,7 @@ static void Remember(const char *line, size_t length)
 
 void LineEditorRemember(const unsigned char *bytes, size_t count)
 {
-    if (g_state != EDITOR_STARTED && g_state != EDITOR_HOLDS_TERMINAL) return;
+    if (g_state != EDITOR_STARTED) return;
     const char *line = reinterpret_cast<const char *>(bytes);
     const char *end = line + count;
     while (line < end) {
@@ -554,31 +521,29 @@ void LineEditorRemember(const unsigned char *bytes, size_t count)
 }
 
 // From the first line on, the terminal stays in the editor's settings, and libedit's own end of
-// each line leaves them so too.
-static void HoldTerminal()
+// each line leaves them so too; again after the user turned echo back on, once it had let go.
+static bool HoldTerminal()
 {
-    if (g_state == EDITOR_HOLDS_TERMINAL) return;
-    termios user;  // read before libedit's setty below changes them
-    if (tcgetattr(STDIN_FILENO, &user) != 0) return;
-    const locale_t previous = uselocale(g_locale);
-    g_calls.set(g_editor, EL_SETTY, "-x", "-icanon", "-echo", "-iexten", nullptr);
-    uselocale(previous);
+    if (EditorHoldsTerminal()) return true;
+    termios user;
+    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return false;
     HoldTerminalForEditor(user);
-    g_state = EDITOR_HOLDS_TERMINAL;
+    FollowUserSettings();
+    return true;
 }
 
 EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length)
 {
     if (g_state == EDITOR_INPUT_ENDED) return EDITED_END_OF_INPUT;
-    if (g_state != EDITOR_STARTED && g_state != EDITOR_HOLDS_TERMINAL) return EDITOR_UNAVAILABLE;
-    HoldTerminal();
+    if (g_state != EDITOR_STARTED || !HoldTerminal()) return EDITOR_UNAVAILABLE;
+    const SettingsFound found = KeepEditorSettings();
+    if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
+    if (found == SETTINGS_FOUND_AGAIN) FollowUserSettings();
     g_typedCount = typedCount < sizeof g_typed ? typedCount : sizeof g_typed;
     memcpy(g_typed, typed, g_typedCount);
     g_typedAt = 0;
-    g_queued = g_queueAt = 0;
-    g_shift = mbstate_t{};
+    KeyReaderReset();
     if ((TakeRedraws() & REDRAW_AFTER_RESIZE) != 0) g_calls.resize(g_editor);
-    KeepEditorSettings();
     // The prompt is on the screen already: the editor draws its row again over itself, from the
     // row's start, and so knows where the cursor is.
     snprintf(g_prompt, sizeof g_prompt, "%s", ScreenPrompt());
@@ -590,6 +555,12 @@ EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const c
     uselocale(previous);
     fflush(g_output);
     PutEditorSettingsBack();
+    if (g_letGo) {
+        g_letGo = false;
+        *line = g_lineLetGo;
+        *length = g_lineLetGoLength;
+        return EDITED_LET_GO;
+    }
     // libedit may fail to put its settings back on a terminal that hung up; the input ended all
     // the same.
     if (edited == nullptr || count <= 0 || g_inputEnded) {

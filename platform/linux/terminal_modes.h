@@ -2,6 +2,7 @@
 // paths that give the user's back: every end of the program, a signal that ends it, and a stop.
 #pragma once
 
+#include <cstddef>
 #include <termios.h>
 
 // True while the program's process group is its terminal's foreground.
@@ -13,9 +14,10 @@ bool InForeground();
 // terminal without job control.
 bool WaitForForeground();
 
-// From now until the program ends the terminal stays in the editor's settings: the user's with
-// ICANON, ECHO and IEXTEN off. The user's settings come back, exactly, at every end and before
-// every stop; signals the parent left at their default are handled for that.
+// From now until the program ends, or the user turns echo off while it is stopped, the terminal
+// stays in the editor's settings: the user's with ICANON, ECHO and IEXTEN off. The user's settings
+// come back, exactly, at every end and before every stop; signals the parent left at their default
+// are handled for that.
 void HoldTerminalForEditor(const termios &user);
 
 bool EditorHoldsTerminal();
@@ -23,7 +25,13 @@ bool EditorHoldsTerminal();
 // The user's settings as last found: at the start, and again at each continue in the foreground.
 const termios &UserSettings();
 
-// Puts the editor's settings back on the terminal (after libedit's own at the end of a line).
+// The editor's settings in the words of stty that libedit's setty takes: each flag and control
+// character that libedit could change, as the editor's settings have it, so that libedit's own
+// changes of the terminal at a line's start and end leave it as it is. Valid until the next call.
+size_t EditorSettingsWords(const char **words, size_t capacity);
+
+// Puts the editor's settings back on the terminal after libedit's own at the end of a line, or the
+// user's where the editor let go during it.
 void PutEditorSettingsBack();
 
 // Readable when a stop, a continue or a resize asks for the line to be drawn again; drained once
@@ -32,9 +40,11 @@ int TerminalEventDescriptor();
 void DrainTerminalEvents();
 
 // After a continue in the foreground: reads the user's settings again (a change made with stty
-// while the program was stopped is kept) and puts the editor's back. True when it did. Nothing
-// changes while the program is in the background: it waits for the next time.
-bool KeepEditorSettings();
+// while the program was stopped is kept) and puts the editor's back. Nothing changes while the
+// program is in the background: it waits for the next time. Settings found with echo off end the
+// editor's hold: the terminal stays as the user set it, and the kernel's line reads from then on.
+enum SettingsFound { SETTINGS_AS_BEFORE, SETTINGS_FOUND_AGAIN, SETTINGS_WITHOUT_ECHO };
+SettingsFound KeepEditorSettings();
 
 enum TerminalRedraw : unsigned { REDRAW_NONE = 0, REDRAW_AFTER_STOP = 1, REDRAW_AFTER_RESIZE = 2 };
 

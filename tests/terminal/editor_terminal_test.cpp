@@ -105,6 +105,39 @@ INSTANTIATE_TEST_SUITE_P(Types, TheUsersSettings,
                                          UserSettings{"UnknownType", "no-such-terminal"}),
                          NameOf<UserSettings>);
 
+// While a line is edited the terminal has the user's settings but for canonical mode, echo and the
+// extended keys, whatever libedit would make of them: with signals off, Ctrl-C is a key that does
+// nothing, as on the kernel's line, and flow control, line-end mapping and the stop key stay too.
+TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios user = terminal.Settings();
+    user.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOCTL);
+    user.c_lflag |= NOFLSH | TOSTOP;
+    user.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    user.c_iflag |= INLCR;
+    user.c_cc[VSUSP] = '\x18';
+    user.c_cc[VEOL] = '\x19';
+    user.c_cc[VDISCARD] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    const termios before = terminal.Settings();
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    terminal.Drain(100ms);
+    termios expected = before;
+    expected.c_lflag &= ~EDITOR_CLEARS;
+    expected.c_cc[VMIN] = 1;
+    expected.c_cc[VTIME] = 0;
+    EXPECT_TRUE(SameSettings(terminal.Settings(), expected));
+    EXPECT_EQ(terminal.Settings().c_lflag, expected.c_lflag);
+    EXPECT_EQ(terminal.Settings().c_iflag, expected.c_iflag);
+    terminal.Type("12\x03\x1c");
+    terminal.Drain(100ms);
+    EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{12});
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
 // A word-erase key that stty moved elsewhere erases a word there.
 TEST(TheUsersKeys, AMovedWordEraseKeyErasesAWord)
 {
@@ -373,7 +406,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "2\xa4"
                                "3",
                                123},
-                    Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0}),
+                    Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0},
+                    // only a character of one column inserts itself: the redraw can place no other
+                    Characters{"WideCharacterInsertsNothing", "C.UTF-8", "4\xe6\x97\xa5\x7f" "2", 2},
+                    Characters{"CombiningAccentInsertsNothing", "C.UTF-8", "5\xcc\x81\x7f" "7", 7},
+                    // the kernel's word erase, with letters of every script
+                    Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5}),
     NameOf<Characters>);
 
 // A line longer than every buffer (the editor's history, the screen row) is one answer, and safe.

@@ -32,6 +32,7 @@ struct Editing {
     std::string keys;
     int sent;
     std::string afterAPause = "";  // typed once an Esc before it stands alone
+    std::vector<int> allSent = {};  // where the keys make more than one answer
 };
 
 void PrintTo(const Editing &e, std::ostream *os) { *os << e.name; }
@@ -48,7 +49,8 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     terminal.Start(OnFakeBoard(""));
     const Editing &e = GetParam();
     if (e.afterAPause.empty()) {
-        EXPECT_EQ(WriteBytes(terminal, {e.keys}), std::vector<int>{e.sent}) << terminal.screen;
+        const std::vector<int> expected = e.allSent.empty() ? std::vector<int>{e.sent} : e.allSent;
+        EXPECT_EQ(WriteBytes(terminal, {e.keys}), expected) << terminal.screen;
         return;
     }
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
@@ -101,6 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Editing{"PageDown", "12\x1b[6~3", 123}, Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
                     Editing{"CtrlRight", "12\x1b[1;5C3", 123}, Editing{"F1Ss3", "12\x1bOP3", 123},
                     Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
+                    // Tab inserts itself, as on the kernel's line: "12\t3" is 12 there too
+                    Editing{"TabInsertsItself", "12\t3", 12},
+                    // the kernel's word erase: "-" and "." end a word
+                    Editing{"WordEraseStopsAtADash", "5-3\x17", 5},
+                    Editing{"WordEraseStopsAtADot", "12.34\x17", 12},
+                    // keys of libedit's own key map do nothing: its command line (where "'" then
+                    // Enter crashed it), its repeat counts, its search, its quoted insert
+                    Editing{"AltXOpensNoCommandLine", "\x1bx'\r5", 5, "", {0, 5}},
+                    Editing{"AltDigitIsNoRepeatCount", "\x1b" "37", 7},
+                    Editing{"CtrlROpensNoSearch", "12\x12" "3", 123},
+                    Editing{"CtrlSpaceQuotesNoLineEnd", std::string("1\x00\r2\x15", 5) + "7", 7, "", {1, 7}},
+                    Editing{"AltBMovesAWordBack", "34\x1b" "b1", 134},
                     // a lone Esc clears the line, and takes no key with it
                     Editing{"LoneEscClears", "12\x1b", 3, "3"},
                     Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),

@@ -1,0 +1,218 @@
+// Bytes to keys. Every key is here, and nothing else reaches the editor: a key this file does not
+// name does nothing, and an escape sequence it does not know goes whole.
+#include "platform/linux/key_reader.h"
+
+#include <cstring>
+#include <cwctype>
+#include <termios.h>
+#include <unistd.h>
+
+static constexpr unsigned char ESCAPE = 0x1b;
+static constexpr unsigned char DELETE_KEY = 0x7f;
+static constexpr unsigned char FIRST_PRINTABLE = 0x20;
+static constexpr unsigned char FIRST_NON_ASCII = 0x80;
+static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
+static constexpr unsigned char CSI_INTRODUCER = '[';
+static constexpr unsigned char SS3_INTRODUCER = 'O';
+static constexpr unsigned char FIRST_INTERMEDIATE = 0x20;
+static constexpr unsigned char LAST_PARAMETER = 0x3f;
+static constexpr unsigned char FIRST_FINAL = 0x40;
+static constexpr unsigned char LAST_FINAL = 0x7e;
+static constexpr size_t SEQUENCE_SIZE = 16;
+
+static constexpr unsigned char Control(char letter) { return static_cast<unsigned char>(letter & 0x1f); }
+
+struct TypedSequence {
+    const char *sent;  // after the Esc
+    EditorKey key;
+};
+
+// Editing keys as xterm, tmux and screen, the Linux console and vt220 send them, whatever the
+// terminal type says.
+static const TypedSequence TYPED[] = {
+    {"[A", KEY_UP},    {"OA", KEY_UP},      {"[B", KEY_DOWN}, {"OB", KEY_DOWN}, {"[C", KEY_RIGHT},
+    {"OC", KEY_RIGHT}, {"[D", KEY_LEFT},    {"OD", KEY_LEFT}, {"[H", KEY_HOME}, {"OH", KEY_HOME},
+    {"[1~", KEY_HOME}, {"[7~", KEY_HOME},   {"[F", KEY_END},  {"OF", KEY_END},  {"[4~", KEY_END},
+    {"[8~", KEY_END},  {"[3~", KEY_DELETE},
+};
+
+struct ControlKey {
+    unsigned char typed;
+    EditorKey key;
+};
+
+// The control keys of bash that the editor keeps; the terminal's own come before them.
+static const ControlKey CONTROLS[] = {
+    {Control('A'), KEY_HOME},  {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
+    {Control('M'), KEY_ENTER}, {Control('J'), KEY_ENTER},
+};
+
+// Alt with a key, as Esc followed at once by it.
+static const ControlKey ALT_KEYS[] = {{'b', KEY_WORD_LEFT}, {'f', KEY_WORD_RIGHT}};
+
+enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE };
+
+static TerminalKeys g_terminalKeys = {_POSIX_VDISABLE, _POSIX_VDISABLE, _POSIX_VDISABLE, _POSIX_VDISABLE};
+static ReaderState g_state = PLAIN;
+static char g_sequence[SEQUENCE_SIZE];
+static size_t g_sequenceLength = 0;
+static bool g_linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" to "[[E"
+static mbstate_t g_shift;
+static bool g_feedAgain = false;
+static unsigned char g_byteToFeedAgain = 0;
+
+static unsigned char ControlOnly(unsigned char typed)
+{
+    return typed < FIRST_PRINTABLE || typed == DELETE_KEY ? typed : static_cast<unsigned char>(_POSIX_VDISABLE);
+}
+
+void KeyReaderUseTerminalKeys(const TerminalKeys &keys)
+{
+    g_terminalKeys = {ControlOnly(keys.erase), ControlOnly(keys.kill), ControlOnly(keys.wordErase),
+                      ControlOnly(keys.endOfInput)};
+}
+
+void KeyReaderReset()
+{
+    g_state = PLAIN;
+    g_sequenceLength = 0;
+    g_linuxFunctionKey = false;
+    g_shift = mbstate_t{};
+    g_feedAgain = false;
+}
+
+static EditorKey FeedAgainAfter(unsigned char byte, EditorKey key)
+{
+    g_state = PLAIN;
+    g_feedAgain = true;
+    g_byteToFeedAgain = byte;
+    return key;
+}
+
+bool KeyReaderTakeByteToFeedAgain(unsigned char *byte)
+{
+    if (!g_feedAgain) return false;
+    g_feedAgain = false;
+    *byte = g_byteToFeedAgain;
+    return true;
+}
+
+static EditorKey KeyOfSequence()
+{
+    g_state = PLAIN;
+    if (g_linuxFunctionKey || g_sequenceLength == SEQUENCE_SIZE - 1) return KEY_NOTHING;
+    g_sequence[g_sequenceLength] = '\0';
+    for (const TypedSequence &typed : TYPED)
+        if (strcmp(typed.sent, g_sequence) == 0) return typed.key;
+    return KEY_NOTHING;
+}
+
+// Parameters and intermediates go on, a final ends it; anything else breaks it off and is a key
+// of its own. One too long for any key is read to its end and goes.
+static EditorKey FeedSequence(unsigned char byte)
+{
+    if (g_sequence[0] == CSI_INTRODUCER && g_sequenceLength == 1 && byte == CSI_INTRODUCER &&
+        !g_linuxFunctionKey) {
+        g_linuxFunctionKey = true;
+        return KEY_MORE_NEEDED;
+    }
+    const bool continues = byte >= FIRST_INTERMEDIATE && byte <= LAST_PARAMETER;
+    const bool ends = byte >= FIRST_FINAL && byte <= LAST_FINAL;
+    if (!continues && !ends) return FeedAgainAfter(byte, KEY_NOTHING);
+    if (g_sequenceLength < SEQUENCE_SIZE - 1) g_sequence[g_sequenceLength++] = static_cast<char>(byte);
+    return ends || g_linuxFunctionKey ? KeyOfSequence() : KEY_MORE_NEEDED;
+}
+
+// An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it;
+// before anything else it stands alone, and the byte after it is a key of its own.
+static EditorKey FeedAfterEscape(unsigned char byte)
+{
+    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) {
+        g_state = IN_SEQUENCE;
+        g_sequence[0] = static_cast<char>(byte);
+        g_sequenceLength = 1;
+        g_linuxFunctionKey = false;
+        return KEY_MORE_NEEDED;
+    }
+    if (byte < FIRST_PRINTABLE || byte >= DELETE_KEY) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
+    g_state = PLAIN;
+    for (const ControlKey &alt : ALT_KEYS)
+        if (alt.typed == byte) return alt.key;
+    return KEY_NOTHING;
+}
+
+static EditorKey ControlKeyOf(unsigned char byte)
+{
+    const TerminalKeys &own = g_terminalKeys;
+    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER},
+                                   {own.kill, KEY_KILL_LINE},
+                                   {own.wordErase, KEY_ERASE_WORD},
+                                   {own.endOfInput, KEY_END_OF_INPUT}};
+    for (const ControlKey &key : terminal)
+        if (key.typed == byte && byte != _POSIX_VDISABLE) return key.key;
+    for (const ControlKey &key : CONTROLS)
+        if (key.typed == byte) return key.key;
+    return KEY_NOTHING;
+}
+
+static bool TakesOneColumn(wchar_t character)
+{
+    return character > LAST_C1_CONTROL && iswprint(static_cast<wint_t>(character)) != 0 &&
+           wcwidth(character) == 1;
+}
+
+static EditorKey FeedPlain(unsigned char byte, wchar_t *character)
+{
+    if (byte < FIRST_NON_ASCII) {
+        g_shift = mbstate_t{};  // a plain key cuts a character short
+        if (byte == ESCAPE) {
+            g_state = AFTER_ESCAPE;
+            return KEY_MORE_NEEDED;
+        }
+        const EditorKey control = byte >= FIRST_PRINTABLE && byte != DELETE_KEY ? KEY_CHARACTER : ControlKeyOf(byte);
+        if (control != KEY_CHARACTER && (control != KEY_NOTHING || byte != '\t')) return control;
+        *character = byte;
+        return KEY_CHARACTER;
+    }
+    const char c = static_cast<char>(byte);
+    wchar_t decoded = 0;
+    const size_t used = mbrtowc(&decoded, &c, 1, &g_shift);
+    if (used == static_cast<size_t>(-2)) return KEY_NOTHING;  // more bytes of one character
+    if (used == static_cast<size_t>(-1)) {
+        g_shift = mbstate_t{};
+        return KEY_NOTHING;
+    }
+    if (!TakesOneColumn(decoded)) return KEY_NOTHING;
+    *character = decoded;
+    return KEY_CHARACTER;
+}
+
+EditorKey KeyReaderFeed(unsigned char byte, wchar_t *character)
+{
+    switch (g_state) {
+    case AFTER_ESCAPE:
+        return FeedAfterEscape(byte);
+    case IN_SEQUENCE:
+        return FeedSequence(byte);
+    case PLAIN:
+        break;
+    }
+    return FeedPlain(byte, character);
+}
+
+EditorKey KeyReaderTimeout()
+{
+    const ReaderState was = g_state;
+    g_state = PLAIN;
+    return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
+}
+
+static bool InWord(wchar_t character) { return iswalnum(static_cast<wint_t>(character)) != 0 || character == L'_'; }
+
+size_t WordEraseLength(const wchar_t *line, size_t cursor)
+{
+    size_t at = cursor;
+    while (at > 0 && !InWord(line[at - 1])) --at;
+    while (at > 0 && InWord(line[at - 1])) --at;
+    return cursor - at;
+}

@@ -1,0 +1,164 @@
+// The keys the line editor is given for what a terminal sends, with no terminal: every editing
+// key of every common terminal, the keys that must do nothing, characters of one column only, and
+// the kernel's word erase.
+#include "platform/linux/key_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const KEY_NAMES[EDITOR_KEY_COUNT] = {
+    "nothing", "more",  "char", "left",  "right", "word-left", "word-right", "home",
+    "end",     "delete", "up",  "down",  "erase", "erase-word", "kill",      "kill-to-end",
+    "clear",   "enter",  "eof",
+};
+
+const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04};
+
+// The keys given for each pause-separated group of bytes, as the editor's read makes them: a
+// group that leaves a key begun is followed by the timeout. Nothing and "more" are not keys.
+std::string KeysFor(const std::vector<std::string> &groups, const TerminalKeys &terminal = STTY_DEFAULTS)
+{
+    KeyReaderReset();
+    KeyReaderUseTerminalKeys(terminal);
+    std::string keys;
+    auto note = [&keys](EditorKey key, wchar_t character) {
+        if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return;
+        keys += keys.empty() ? "" : " ";
+        if (key != KEY_CHARACTER) {
+            keys += KEY_NAMES[key];
+        } else if (character < 0x80) {
+            keys += static_cast<char>(character);
+        } else {
+            keys += "U+" + std::to_string(static_cast<unsigned long>(character));
+        }
+    };
+    for (const std::string &group : groups) {
+        EditorKey last = KEY_NOTHING;
+        for (const char c : group) {
+            unsigned char byte = static_cast<unsigned char>(c);
+            wchar_t character = 0;
+            last = KeyReaderFeed(byte, &character);
+            note(last, character);
+            while (KeyReaderTakeByteToFeedAgain(&byte)) {
+                last = KeyReaderFeed(byte, &character);
+                note(last, character);
+            }
+        }
+        if (last == KEY_MORE_NEEDED) note(KeyReaderTimeout(), 0);
+    }
+    return keys;
+}
+
+struct Typed {
+    const char *name;
+    std::vector<std::string> groups;
+    std::string keys;
+};
+
+void PrintTo(const Typed &t, std::ostream *os) { *os << t.name; }
+
+class KeysInUtf8 : public testing::TestWithParam<Typed> {
+protected:
+    void SetUp() override
+    {
+        locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        ASSERT_NE(locale, static_cast<locale_t>(nullptr));
+        previous = uselocale(locale);
+    }
+    void TearDown() override
+    {
+        uselocale(previous);
+        freelocale(locale);
+    }
+    locale_t locale = static_cast<locale_t>(nullptr);
+    locale_t previous = static_cast<locale_t>(nullptr);
+};
+
+TEST_P(KeysInUtf8, AreTheEditorsKeys) { EXPECT_EQ(KeysFor(GetParam().groups), GetParam().keys); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysInUtf8,
+    testing::Values(
+        Typed{"PrintableAndTab", {"a1 \t~"}, "a 1   \t ~"},
+        Typed{"Arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD"}, "up down right left up left"},
+        Typed{"HomeEndDeleteOfEveryTerminal",
+              {"\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~\x1b[3~"},
+              "home home home home end end end end delete"},
+        Typed{"BashControlKeys", {"\x01\x05\x0b\r\n"}, "home end kill-to-end enter enter"},
+        Typed{"TerminalsOwnKeys", {"\x7f\x15\x17\x04"}, "erase kill erase-word eof"},
+        Typed{"AltBAndAltF", {"\x1b"
+                              "b\x1b"
+                              "f"},
+              "word-left word-right"},
+        // keys of libedit's default map that must do nothing
+        Typed{"ControlKeysNotNamed", {std::string("\x00\x02\x06\x0e\x10\x12\x13\x14\x16\x18\x19\x1a\x1c\x1d\x1e\x1f", 16)}, ""},
+        Typed{"AltXAndAltDigitsAndOthers", {"\x1bx\x1b" "9\x1b" "0\x1b.\x1b_\x1b" "d"}, ""},
+        Typed{"FunctionKeysGoWhole", {"\x1b[15~\x1b[24~\x1b[2~\x1b[5~\x1b[1;5C\x1bOP\x1b[[A"}, ""},
+        Typed{"TerminalReplyGoesWhole", {"\x1b[?1;2c" "7"}, "7"},
+        Typed{"OverlongSequenceGoesWhole", {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12D" "5"}, "5"},
+        Typed{"LoneEscClears", {"1\x1b", "2"}, "1 clear 2"},
+        Typed{"EscEscClearsOnceThenWaits", {"\x1b\x1b", "3"}, "clear clear 3"},
+        Typed{"EscBeforeAControlKeyStandsAlone", {"\x1b\x01"}, "clear home"},
+        Typed{"CutShortSequenceGoes", {"\x1b[1", "5"}, "5"},
+        Typed{"SequenceBrokenOffByAKey", {"\x1b[1\x01"}, "home"},
+        Typed{"OneColumnCharacters", {"\xc3\xa9\xd0\xb6\xc2\xb0"}, "U+233 U+1078 U+176"},
+        Typed{"WideAndZeroWidthCharactersInsertNothing", {"\xe6\x97\xa5" "5\xcc\x81" "7"}, "5 7"},
+        Typed{"C1ControlsInsertNothing", {"\xc2\x80\xc2\x9b\xc2\x9f" "1"}, "1"},
+        Typed{"BytesOfNoCharacterInsertNothing", {"\xff\xc3" "1\x80\xe6\x97" "2"}, "1 2"}),
+    [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
+
+TEST(TerminalKeys, FollowStty)
+{
+    const TerminalKeys moved = {0x08, 0x18, 0x01, 0x02};  // stty erase ^H kill ^X werase ^A eof ^B
+    EXPECT_EQ(KeysFor({"\x08\x18\x01\x02\x7f\x15\x17\x04"}, moved), "erase kill erase-word eof");
+    const TerminalKeys off = {0, 0, 0, 0};  // all undefined: only bash's keys are left
+    EXPECT_EQ(KeysFor({"\x7f\x15\x17\x04\x01"}, off), "home");
+    const TerminalKeys printable = {'#', '@', 'w', 'd'};  // printable keys insert themselves
+    EXPECT_EQ(KeysFor({"#@wd"}, printable), "# @ w d");
+}
+
+TEST(Characters, InTheCLocaleOnlyAsciiInserts)
+{
+    const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(c);
+    EXPECT_EQ(KeysFor({"\xc3\xa9" "a"}), "a");
+    uselocale(previous);
+    freelocale(c);
+}
+
+struct WordErase {
+    const char *name;
+    std::wstring line;
+    size_t erased;
+};
+
+void PrintTo(const WordErase &w, std::ostream *os) { *os << w.name; }
+
+class KernelWordErase : public testing::TestWithParam<WordErase> {};
+
+TEST_P(KernelWordErase, ErasesWhatTheKernelsLineErases)
+{
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(utf8);
+    const WordErase &w = GetParam();
+    EXPECT_EQ(WordEraseLength(w.line.c_str(), w.line.size()), w.erased);
+    uselocale(previous);
+    freelocale(utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KernelWordErase,
+                         testing::Values(WordErase{"DashEndsAWord", L"5-3", 1}, WordErase{"Dot", L"12.34", 2},
+                                         WordErase{"Letters", L"ab-cd", 2},
+                                         WordErase{"OtherScripts", L"1 \u00e9-\u0436", 1},
+                                         WordErase{"TrailingPunctuationGoesWithTheWord", L"ab-cd--", 4},
+                                         WordErase{"Underscore", L"a b_c", 3},
+                                         WordErase{"SpacesThenWord", L"12  ", 4},
+                                         WordErase{"Empty", L"", 0}),
+                         [](const testing::TestParamInfo<WordErase> &info) { return std::string(info.param.name); });
+
+}  // namespace
