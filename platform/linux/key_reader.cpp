@@ -63,7 +63,8 @@ static unsigned char g_byteToFeedAgain = 0;
 
 static unsigned char ControlOnly(unsigned char typed)
 {
-    return typed < FIRST_PRINTABLE || typed == DELETE_KEY ? typed : static_cast<unsigned char>(_POSIX_VDISABLE);
+    return typed < FIRST_PRINTABLE || typed == DELETE_KEY ? typed
+                                                          : static_cast<unsigned char>(_POSIX_VDISABLE);
 }
 
 void KeyReaderUseTerminalKeys(const TerminalKeys &keys)
@@ -169,7 +170,8 @@ static EditorKey FeedPlain(unsigned char byte, wchar_t *character)
             g_state = AFTER_ESCAPE;
             return KEY_MORE_NEEDED;
         }
-        const EditorKey control = byte >= FIRST_PRINTABLE && byte != DELETE_KEY ? KEY_CHARACTER : ControlKeyOf(byte);
+        const EditorKey control =
+            byte >= FIRST_PRINTABLE && byte != DELETE_KEY ? KEY_CHARACTER : ControlKeyOf(byte);
         if (control != KEY_CHARACTER && (control != KEY_NOTHING || byte != '\t')) return control;
         *character = byte;
         return KEY_CHARACTER;
@@ -207,7 +209,10 @@ EditorKey KeyReaderTimeout()
     return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
 }
 
-static bool InWord(wchar_t character) { return iswalnum(static_cast<wint_t>(character)) != 0 || character == L'_'; }
+static bool InWord(wchar_t character)
+{
+    return iswalnum(static_cast<wint_t>(character)) != 0 || character == L'_';
+}
 
 size_t WordEraseLength(const wchar_t *line, size_t cursor)
 {

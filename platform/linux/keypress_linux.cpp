@@ -71,7 +71,6 @@ static bool AskTerminal(int fd)
     return waiting;
 }
 
-
 // The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.
 static int64_t CoarseNs()
 {

@@ -281,8 +281,8 @@ static bool Configure()
         g_calls.set(e, EL_ADDFN, ERASE_WORD_COMMAND, "Erase the word before the cursor", EraseWord) == 0;
     // Every code first does nothing or inserts itself, then the editor's keys get their commands.
     for (int code = 0; set && code < KEY_CODES; ++code) {
-        const bool inserts = code == '\t' || (code >= FIRST_PRINTABLE && code < DELETE_KEY) ||
-                             code >= FIRST_LATIN1_PRINTABLE;
+        const bool inserts =
+            code == '\t' || (code >= FIRST_PRINTABLE && code < DELETE_KEY) || code >= FIRST_LATIN1_PRINTABLE;
         set = Bind(static_cast<unsigned char>(code), inserts ? "ed-insert" : "ed-unassigned");
     }
     for (const BoundKey &bound : BOUND) set = set && Bind(bound.code, bound.command);
@@ -327,7 +327,7 @@ static EditorState Decide(const char *type)
 {
     termios user;
     if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
-    if (!Load()) return EDITOR_NOT_USED;
+    if (!TerminalLocaleReadsOutput() || !Load()) return EDITOR_NOT_USED;
     return KnownWithCursorControl(type) && Start(user) ? EDITOR_STARTED : EDITOR_NOT_USED;
 }
 

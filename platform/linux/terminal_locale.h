@@ -14,3 +14,8 @@ void EnvironmentCharset(char *charset, size_t size);
 // The locale that reads and measures the terminal's characters: the one named, or C.UTF-8 for a
 // UTF-8 locale that is named but not installed, else C. Made once and kept for the run.
 locale_t TerminalLocale();
+
+// True when TerminalLocale reads the character set the terminal is written in: false only for a
+// locale named but not installed whose character set is neither UTF-8 nor ASCII (an ISO-8859 one,
+// say), which no locale of the system's can read. The kernel's line then reads the bytes as typed.
+bool TerminalLocaleReadsOutput();

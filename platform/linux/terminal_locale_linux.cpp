@@ -54,3 +54,22 @@ locale_t TerminalLocale()
         g_terminalLocale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     return g_terminalLocale;
 }
+
+static bool IsAscii(const char *charset)
+{
+    for (const char *name : {"", "ANSI_X3.4-1968", "ASCII", "US-ASCII"})
+        if (strcasecmp(charset, name) == 0) return true;
+    return false;
+}
+
+bool TerminalLocaleReadsOutput()
+{
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (named != static_cast<locale_t>(nullptr)) {
+        freelocale(named);
+        return true;
+    }
+    char charset[CHARSET_NAME_SIZE] = "";
+    EnvironmentCharset(charset, sizeof charset);
+    return IsUtf8(charset) || IsAscii(charset);
+}

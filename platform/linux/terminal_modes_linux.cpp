@@ -167,19 +167,19 @@ struct FlagName {
 // Every one-bit flag of these words that libedit knows by name on Linux. The control flags and
 // the delays, which libedit never changes, stay as they are.
 static const FlagName FLAGS[] = {
-    {"ignbrk", INPUT_FLAGS, IGNBRK},   {"brkint", INPUT_FLAGS, BRKINT},   {"ignpar", INPUT_FLAGS, IGNPAR},
-    {"parmrk", INPUT_FLAGS, PARMRK},   {"inpck", INPUT_FLAGS, INPCK},     {"istrip", INPUT_FLAGS, ISTRIP},
-    {"inlcr", INPUT_FLAGS, INLCR},     {"igncr", INPUT_FLAGS, IGNCR},     {"icrnl", INPUT_FLAGS, ICRNL},
-    {"iuclc", INPUT_FLAGS, IUCLC},     {"ixon", INPUT_FLAGS, IXON},       {"ixany", INPUT_FLAGS, IXANY},
-    {"ixoff", INPUT_FLAGS, IXOFF},     {"imaxbel", INPUT_FLAGS, IMAXBEL}, {"opost", OUTPUT_FLAGS, OPOST},
-    {"olcuc", OUTPUT_FLAGS, OLCUC},    {"onlcr", OUTPUT_FLAGS, ONLCR},    {"ocrnl", OUTPUT_FLAGS, OCRNL},
-    {"onocr", OUTPUT_FLAGS, ONOCR},    {"onlret", OUTPUT_FLAGS, ONLRET},  {"ofill", OUTPUT_FLAGS, OFILL},
-    {"ofdel", OUTPUT_FLAGS, OFDEL},    {"isig", LOCAL_FLAGS, ISIG},       {"icanon", LOCAL_FLAGS, ICANON},
-    {"xcase", LOCAL_FLAGS, XCASE},     {"echo", LOCAL_FLAGS, ECHO},       {"echoe", LOCAL_FLAGS, ECHOE},
-    {"echok", LOCAL_FLAGS, ECHOK},     {"echonl", LOCAL_FLAGS, ECHONL},   {"noflsh", LOCAL_FLAGS, NOFLSH},
-    {"tostop", LOCAL_FLAGS, TOSTOP},   {"echoctl", LOCAL_FLAGS, ECHOCTL}, {"echoprt", LOCAL_FLAGS, ECHOPRT},
-    {"echoke", LOCAL_FLAGS, ECHOKE},   {"flusho", LOCAL_FLAGS, FLUSHO},   {"pendin", LOCAL_FLAGS, PENDIN},
-    {"iexten", LOCAL_FLAGS, IEXTEN},   {"extproc", LOCAL_FLAGS, EXTPROC},
+    {"ignbrk", INPUT_FLAGS, IGNBRK}, {"brkint", INPUT_FLAGS, BRKINT},   {"ignpar", INPUT_FLAGS, IGNPAR},
+    {"parmrk", INPUT_FLAGS, PARMRK}, {"inpck", INPUT_FLAGS, INPCK},     {"istrip", INPUT_FLAGS, ISTRIP},
+    {"inlcr", INPUT_FLAGS, INLCR},   {"igncr", INPUT_FLAGS, IGNCR},     {"icrnl", INPUT_FLAGS, ICRNL},
+    {"iuclc", INPUT_FLAGS, IUCLC},   {"ixon", INPUT_FLAGS, IXON},       {"ixany", INPUT_FLAGS, IXANY},
+    {"ixoff", INPUT_FLAGS, IXOFF},   {"imaxbel", INPUT_FLAGS, IMAXBEL}, {"opost", OUTPUT_FLAGS, OPOST},
+    {"olcuc", OUTPUT_FLAGS, OLCUC},  {"onlcr", OUTPUT_FLAGS, ONLCR},    {"ocrnl", OUTPUT_FLAGS, OCRNL},
+    {"onocr", OUTPUT_FLAGS, ONOCR},  {"onlret", OUTPUT_FLAGS, ONLRET},  {"ofill", OUTPUT_FLAGS, OFILL},
+    {"ofdel", OUTPUT_FLAGS, OFDEL},  {"isig", LOCAL_FLAGS, ISIG},       {"icanon", LOCAL_FLAGS, ICANON},
+    {"xcase", LOCAL_FLAGS, XCASE},   {"echo", LOCAL_FLAGS, ECHO},       {"echoe", LOCAL_FLAGS, ECHOE},
+    {"echok", LOCAL_FLAGS, ECHOK},   {"echonl", LOCAL_FLAGS, ECHONL},   {"noflsh", LOCAL_FLAGS, NOFLSH},
+    {"tostop", LOCAL_FLAGS, TOSTOP}, {"echoctl", LOCAL_FLAGS, ECHOCTL}, {"echoprt", LOCAL_FLAGS, ECHOPRT},
+    {"echoke", LOCAL_FLAGS, ECHOKE}, {"flusho", LOCAL_FLAGS, FLUSHO},   {"pendin", LOCAL_FLAGS, PENDIN},
+    {"iexten", LOCAL_FLAGS, IEXTEN}, {"extproc", LOCAL_FLAGS, EXTPROC},
 };
 
 struct CharacterName {
@@ -188,19 +188,22 @@ struct CharacterName {
 };
 
 static const CharacterName CHARACTERS[] = {
-    {"intr", VINTR},         {"quit", VQUIT},       {"erase", VERASE},     {"kill", VKILL},
-    {"eof", VEOF},           {"eol", VEOL},         {"eol2", VEOL2},       {"start", VSTART},
-    {"stop", VSTOP},         {"susp", VSUSP},       {"reprint", VREPRINT}, {"discard", VDISCARD},
-    {"werase", VWERASE},     {"lnext", VLNEXT},     {"min", VMIN},         {"time", VTIME},
+    {"intr", VINTR},     {"quit", VQUIT},   {"erase", VERASE},     {"kill", VKILL},
+    {"eof", VEOF},       {"eol", VEOL},     {"eol2", VEOL2},       {"start", VSTART},
+    {"stop", VSTOP},     {"susp", VSUSP},   {"reprint", VREPRINT}, {"discard", VDISCARD},
+    {"werase", VWERASE}, {"lnext", VLNEXT}, {"min", VMIN},         {"time", VTIME},
 };
 
 static constexpr size_t FLAG_WORD_SIZE = 16;       // "+imaxbel"
 static constexpr size_t CHARACTER_WORD_SIZE = 16;  // "reprint=\\377"
-static constexpr size_t SETTINGS_WORDS = sizeof FLAGS / sizeof FLAGS[0] + 2 * (sizeof CHARACTERS / sizeof CHARACTERS[0]);
+static constexpr size_t SETTINGS_WORDS =
+    sizeof FLAGS / sizeof FLAGS[0] + 2 * (sizeof CHARACTERS / sizeof CHARACTERS[0]);
 
 static tcflag_t FlagsOf(const termios &settings, FlagWord word)
 {
-    return word == INPUT_FLAGS ? settings.c_iflag : word == OUTPUT_FLAGS ? settings.c_oflag : settings.c_lflag;
+    return word == INPUT_FLAGS    ? settings.c_iflag
+           : word == OUTPUT_FLAGS ? settings.c_oflag
+                                  : settings.c_lflag;
 }
 
 // A flag named with its sign is set or cleared whatever libedit would do; a character named alone

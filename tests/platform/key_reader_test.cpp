@@ -12,9 +12,8 @@
 namespace {
 
 const char *const KEY_NAMES[EDITOR_KEY_COUNT] = {
-    "nothing", "more",  "char", "left",  "right", "word-left", "word-right", "home",
-    "end",     "delete", "up",  "down",  "erase", "erase-word", "kill",      "kill-to-end",
-    "clear",   "enter",  "eof",
+    "nothing", "more", "char",  "left",       "right", "word-left",   "word-right", "home",  "end", "delete",
+    "up",      "down", "erase", "erase-word", "kill",  "kill-to-end", "clear",      "enter", "eof",
 };
 
 const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04};
@@ -91,25 +90,50 @@ INSTANTIATE_TEST_SUITE_P(
               "home home home home end end end end delete"},
         Typed{"BashControlKeys", {"\x01\x05\x0b\r\n"}, "home end kill-to-end enter enter"},
         Typed{"TerminalsOwnKeys", {"\x7f\x15\x17\x04"}, "erase kill erase-word eof"},
-        Typed{"AltBAndAltF", {"\x1b"
-                              "b\x1b"
-                              "f"},
+        Typed{"AltBAndAltF",
+              {"\x1b"
+               "b\x1b"
+               "f"},
               "word-left word-right"},
         // keys of libedit's default map that must do nothing
-        Typed{"ControlKeysNotNamed", {std::string("\x00\x02\x06\x0e\x10\x12\x13\x14\x16\x18\x19\x1a\x1c\x1d\x1e\x1f", 16)}, ""},
-        Typed{"AltXAndAltDigitsAndOthers", {"\x1bx\x1b" "9\x1b" "0\x1b.\x1b_\x1b" "d"}, ""},
+        Typed{"ControlKeysNotNamed",
+              {std::string("\x00\x02\x06\x0e\x10\x12\x13\x14\x16\x18\x19\x1a\x1c\x1d\x1e\x1f", 16)},
+              ""},
+        Typed{"AltXAndAltDigitsAndOthers",
+              {"\x1bx\x1b"
+               "9\x1b"
+               "0\x1b.\x1b_\x1b"
+               "d"},
+              ""},
         Typed{"FunctionKeysGoWhole", {"\x1b[15~\x1b[24~\x1b[2~\x1b[5~\x1b[1;5C\x1bOP\x1b[[A"}, ""},
-        Typed{"TerminalReplyGoesWhole", {"\x1b[?1;2c" "7"}, "7"},
-        Typed{"OverlongSequenceGoesWhole", {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12D" "5"}, "5"},
+        Typed{"TerminalReplyGoesWhole",
+              {"\x1b[?1;2c"
+               "7"},
+              "7"},
+        Typed{"OverlongSequenceGoesWhole",
+              {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12D"
+               "5"},
+              "5"},
         Typed{"LoneEscClears", {"1\x1b", "2"}, "1 clear 2"},
         Typed{"EscEscClearsOnceThenWaits", {"\x1b\x1b", "3"}, "clear clear 3"},
         Typed{"EscBeforeAControlKeyStandsAlone", {"\x1b\x01"}, "clear home"},
         Typed{"CutShortSequenceGoes", {"\x1b[1", "5"}, "5"},
         Typed{"SequenceBrokenOffByAKey", {"\x1b[1\x01"}, "home"},
         Typed{"OneColumnCharacters", {"\xc3\xa9\xd0\xb6\xc2\xb0"}, "U+233 U+1078 U+176"},
-        Typed{"WideAndZeroWidthCharactersInsertNothing", {"\xe6\x97\xa5" "5\xcc\x81" "7"}, "5 7"},
-        Typed{"C1ControlsInsertNothing", {"\xc2\x80\xc2\x9b\xc2\x9f" "1"}, "1"},
-        Typed{"BytesOfNoCharacterInsertNothing", {"\xff\xc3" "1\x80\xe6\x97" "2"}, "1 2"}),
+        Typed{"WideAndZeroWidthCharactersInsertNothing",
+              {"\xe6\x97\xa5"
+               "5\xcc\x81"
+               "7"},
+              "5 7"},
+        Typed{"C1ControlsInsertNothing",
+              {"\xc2\x80\xc2\x9b\xc2\x9f"
+               "1"},
+              "1"},
+        Typed{"BytesOfNoCharacterInsertNothing",
+              {"\xff\xc3"
+               "1\x80\xe6\x97"
+               "2"},
+              "1 2"}),
     [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
 
 TEST(TerminalKeys, FollowStty)
@@ -126,7 +150,9 @@ TEST(Characters, InTheCLocaleOnlyAsciiInserts)
 {
     const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     const locale_t previous = uselocale(c);
-    EXPECT_EQ(KeysFor({"\xc3\xa9" "a"}), "a");
+    EXPECT_EQ(KeysFor({"\xc3\xa9"
+                       "a"}),
+              "a");
     uselocale(previous);
     freelocale(c);
 }
@@ -157,8 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, KernelWordErase,
                                          WordErase{"OtherScripts", L"1 \u00e9-\u0436", 1},
                                          WordErase{"TrailingPunctuationGoesWithTheWord", L"ab-cd--", 4},
                                          WordErase{"Underscore", L"a b_c", 3},
-                                         WordErase{"SpacesThenWord", L"12  ", 4},
-                                         WordErase{"Empty", L"", 0}),
-                         [](const testing::TestParamInfo<WordErase> &info) { return std::string(info.param.name); });
+                                         WordErase{"SpacesThenWord", L"12  ", 4}, WordErase{"Empty", L"", 0}),
+                         [](const testing::TestParamInfo<WordErase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -408,11 +408,35 @@ INSTANTIATE_TEST_SUITE_P(
                                123},
                     Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0},
                     // only a character of one column inserts itself: the redraw can place no other
-                    Characters{"WideCharacterInsertsNothing", "C.UTF-8", "4\xe6\x97\xa5\x7f" "2", 2},
-                    Characters{"CombiningAccentInsertsNothing", "C.UTF-8", "5\xcc\x81\x7f" "7", 7},
+                    Characters{"WideCharacterInsertsNothing", "C.UTF-8",
+                               "4\xe6\x97\xa5\x7f"
+                               "2",
+                               2},
+                    Characters{"CombiningAccentInsertsNothing", "C.UTF-8",
+                               "5\xcc\x81\x7f"
+                               "7",
+                               7},
                     // the kernel's word erase, with letters of every script
                     Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5}),
     NameOf<Characters>);
+
+// A character set that no locale of the system's reads (a Latin-1 locale named but not installed)
+// is read as the kernel's line reads it: é (0xe9) is a character there, as on the screen.
+TEST(UninstalledLocale, OfLatin1IsReadByTheKernelsLine)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=de_DE.ISO-8859-1");
+    terminal.Start(start);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    terminal.Type("\xe9");
+    terminal.Drain(200ms);
+    EXPECT_NE(terminal.Settings().c_lflag & ICANON, 0u) << "the editor reads a character set it cannot";
+    EXPECT_EQ(FinishAndLeave(terminal, "12"), std::vector<int>{0});
+}
 
 // A line longer than every buffer (the editor's history, the screen row) is one answer, and safe.
 TEST(LongLines, ALineLongerThanEveryBufferIsOneAnswer)

@@ -31,7 +31,7 @@ struct Editing {
     const char *name;
     std::string keys;
     int sent;
-    std::string afterAPause = "";  // typed once an Esc before it stands alone
+    std::string afterAPause = "";   // typed once an Esc before it stands alone
     std::vector<int> allSent = {};  // where the keys make more than one answer
 };
 
@@ -66,58 +66,65 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditingKeys,
-    testing::Values(Editing{"LeftThenInsert", "25" + LEFT + "1", 215},
-                    Editing{"LeftRightThenInsert", "12" + LEFT + LEFT + RIGHT + "3", 132},
-                    Editing{"HomeThenInsert", "55" + HOME + "1", 155},
-                    Editing{"EndAfterHome", "12" + HOME + END + "3", 123},
-                    Editing{"CtrlAThenInsert",
-                            "55\x01"
-                            "1",
-                            155},
-                    Editing{"CtrlEAfterCtrlA",
-                            "12\x01\x05"
-                            "3",
-                            123},
-                    Editing{"DeleteUnderTheCursor", "123" + LEFT + LEFT + DELETE, 13},
-                    Editing{"CtrlKToTheEnd", "123" + LEFT + LEFT + "\x0b", 1},
-                    Editing{"EraseKey",
-                            "129\x7f"
-                            "8",
-                            128},
-                    Editing{"KillKey",
-                            "99\x15"
-                            "7",
-                            7},
-                    Editing{"WordEraseKey",
-                            "99\x17"
-                            "42",
-                            42},
-                    // Home, End and Delete as every common terminal sends them
-                    Editing{"HomeSs3", "55\x1bOH1", 155}, Editing{"HomeVt220", "55\x1b[1~1", 155},
-                    Editing{"HomeRxvt", "55\x1b[7~1", 155}, Editing{"EndSs3", "12\x1bOH\x1bOF3", 123},
-                    Editing{"EndVt220", "12" + HOME + "\x1b[4~3", 123},
-                    Editing{"EndRxvt", "12" + HOME + "\x1b[8~3", 123},
-                    // keys the editor does not bind leave nothing on the line
-                    Editing{"F5", "12\x1b[15~3", 123}, Editing{"F12", "12\x1b[24~3", 123},
-                    Editing{"Insert", "12\x1b[2~3", 123}, Editing{"PageUp", "12\x1b[5~3", 123},
-                    Editing{"PageDown", "12\x1b[6~3", 123}, Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
-                    Editing{"CtrlRight", "12\x1b[1;5C3", 123}, Editing{"F1Ss3", "12\x1bOP3", 123},
-                    Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
-                    // Tab inserts itself, as on the kernel's line: "12\t3" is 12 there too
-                    Editing{"TabInsertsItself", "12\t3", 12},
-                    // the kernel's word erase: "-" and "." end a word
-                    Editing{"WordEraseStopsAtADash", "5-3\x17", 5},
-                    Editing{"WordEraseStopsAtADot", "12.34\x17", 12},
-                    // keys of libedit's own key map do nothing: its command line (where "'" then
-                    // Enter crashed it), its repeat counts, its search, its quoted insert
-                    Editing{"AltXOpensNoCommandLine", "\x1bx'\r5", 5, "", {0, 5}},
-                    Editing{"AltDigitIsNoRepeatCount", "\x1b" "37", 7},
-                    Editing{"CtrlROpensNoSearch", "12\x12" "3", 123},
-                    Editing{"CtrlSpaceQuotesNoLineEnd", std::string("1\x00\r2\x15", 5) + "7", 7, "", {1, 7}},
-                    Editing{"AltBMovesAWordBack", "34\x1b" "b1", 134},
-                    // a lone Esc clears the line, and takes no key with it
-                    Editing{"LoneEscClears", "12\x1b", 3, "3"},
-                    Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
+    testing::Values(
+        Editing{"LeftThenInsert", "25" + LEFT + "1", 215},
+        Editing{"LeftRightThenInsert", "12" + LEFT + LEFT + RIGHT + "3", 132},
+        Editing{"HomeThenInsert", "55" + HOME + "1", 155},
+        Editing{"EndAfterHome", "12" + HOME + END + "3", 123},
+        Editing{"CtrlAThenInsert",
+                "55\x01"
+                "1",
+                155},
+        Editing{"CtrlEAfterCtrlA",
+                "12\x01\x05"
+                "3",
+                123},
+        Editing{"DeleteUnderTheCursor", "123" + LEFT + LEFT + DELETE, 13},
+        Editing{"CtrlKToTheEnd", "123" + LEFT + LEFT + "\x0b", 1},
+        Editing{"EraseKey",
+                "129\x7f"
+                "8",
+                128},
+        Editing{"KillKey",
+                "99\x15"
+                "7",
+                7},
+        Editing{"WordEraseKey",
+                "99\x17"
+                "42",
+                42},
+        // Home, End and Delete as every common terminal sends them
+        Editing{"HomeSs3", "55\x1bOH1", 155}, Editing{"HomeVt220", "55\x1b[1~1", 155},
+        Editing{"HomeRxvt", "55\x1b[7~1", 155}, Editing{"EndSs3", "12\x1bOH\x1bOF3", 123},
+        Editing{"EndVt220", "12" + HOME + "\x1b[4~3", 123}, Editing{"EndRxvt", "12" + HOME + "\x1b[8~3", 123},
+        // keys the editor does not bind leave nothing on the line
+        Editing{"F5", "12\x1b[15~3", 123}, Editing{"F12", "12\x1b[24~3", 123},
+        Editing{"Insert", "12\x1b[2~3", 123}, Editing{"PageUp", "12\x1b[5~3", 123},
+        Editing{"PageDown", "12\x1b[6~3", 123}, Editing{"ShiftLeft", "12\x1b[1;2D3", 123},
+        Editing{"CtrlRight", "12\x1b[1;5C3", 123}, Editing{"F1Ss3", "12\x1bOP3", 123},
+        Editing{"F1LinuxConsole", "12\x1b[[A3", 123},
+        // Tab inserts itself, as on the kernel's line: "12\t3" is 12 there too
+        Editing{"TabInsertsItself", "12\t3", 12},
+        // the kernel's word erase: "-" and "." end a word
+        Editing{"WordEraseStopsAtADash", "5-3\x17", 5}, Editing{"WordEraseStopsAtADot", "12.34\x17", 12},
+        // keys of libedit's own key map do nothing: its command line (where "'" then
+        // Enter crashed it), its repeat counts, its search, its quoted insert
+        Editing{"AltXOpensNoCommandLine", "\x1bx'\r5", 5, "", {0, 5}},
+        Editing{"AltDigitIsNoRepeatCount",
+                "\x1b"
+                "37",
+                7},
+        Editing{"CtrlROpensNoSearch",
+                "12\x12"
+                "3",
+                123},
+        Editing{"CtrlSpaceQuotesNoLineEnd", std::string("1\x00\r2\x15", 5) + "7", 7, "", {1, 7}},
+        Editing{"AltBMovesAWordBack",
+                "34\x1b"
+                "b1",
+                134},
+        // a lone Esc clears the line, and takes no key with it
+        Editing{"LoneEscClears", "12\x1b", 3, "3"}, Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
     NameOf<Editing>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
@@ -521,3 +528,49 @@ TEST(Signals, CtrlZMidLineGivesTheShellTheTerminalAsItWas)
 }
 
 }  // namespace
+
+// Echo turned off while the program is stopped ends the editor's hold at fg: the line typed so
+// far goes on in the kernel's line, which reads unechoed as the user asked, and the user's
+// settings stand, as at the end.
+TEST(Signals, EchoTurnedOffWhileStoppedHandsTheLineToTheKernel)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    terminal.StartUnderShell(OnFakeBoard(""), [&](pid_t job, const termios &before) {
+        termios unechoed = before;
+        unechoed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (tcsetattr(terminal.slave, TCSANOW, &unechoed) != 0 || write(stopped[1], "s", 1) != 1) return 91;
+        tcsetpgrp(terminal.slave, job);  // fg
+        kill(-job, SIGCONT);
+        int status = 0;
+        if (waitpid(job, &status, 0) != job) return 92;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+    });
+    close(stopped[1]);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    terminal.Type("12");
+    ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
+    terminal.Type("\x1a");  // Ctrl-Z
+    char seen = 0;
+    ASSERT_EQ(read(stopped[0], &seen, 1), 1);
+    for (int tries = 0; tries < 200 && (terminal.Settings().c_lflag & ICANON) == 0; ++tries)
+        terminal.Drain(10ms);
+    terminal.Drain(200ms);
+    EXPECT_EQ(terminal.Settings().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON))
+        << "not the user's";
+    const size_t resumedAt = terminal.screen.size();
+    terminal.Type("3\r");
+    ASSERT_TRUE(terminal.WaitFor("The Byte value  123 is sent", resumedAt))
+        << terminal.screen.substr(resumedAt);
+    EXPECT_EQ(terminal.screen.find("3\r\n", resumedAt), std::string::npos) << "echoed";
+    terminal.Type("q\rq\r");
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(terminal.Settings().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON));
+    close(stopped[0]);
+}
