@@ -138,6 +138,23 @@ TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
 
+// With the terminal's quoting key undefined, Ctrl-V still quotes nothing: Ctrl-V Ctrl-A moves to the
+// line's start.
+TEST(TheUsersKeys, NoQuotingKeyQuotesNothing)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios user = terminal.Settings();
+    user.c_cc[VLNEXT] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    EXPECT_EQ(FinishAndLeave(terminal,
+                             "23\x16\x01"
+                             "1"),
+              std::vector<int>{123});
+}
+
 // A word-erase key that stty moved elsewhere erases a word there.
 TEST(TheUsersKeys, AMovedWordEraseKeyErasesAWord)
 {
@@ -407,6 +424,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "3",
                                123},
                     Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0},
+                    // a UTF-8 locale named in lower case and not installed reads UTF-8 all the same
+                    Characters{"LatinLetterInAnUninstalledUtf8Locale", "de_DE.utf8",
+                               "12 34" + HOME + "\xc3\xa4", 0},
                     // only a character of one column inserts itself: the redraw can place no other
                     Characters{"WideCharacterInsertsNothing", "C.UTF-8",
                                "4\xe6\x97\xa5\x7f"

@@ -124,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "b1",
                 134},
         // a lone Esc clears the line, and takes no key with it
-        Editing{"LoneEscClears", "12\x1b", 3, "3"}, Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
+        // a terminal's reply that arrives as input goes whole
+        Editing{"TerminalReplyGoesWhole", "12\x1b[?1;2c3", 123},
+        // below the smallest 32-bit number, the answer is that number: its low byte is 0
+        Editing{"FarBelowTheSmallestNumber", "-99999999999", 0}, Editing{"LoneEscClears", "12\x1b", 3, "3"},
+        Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
     NameOf<Editing>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
