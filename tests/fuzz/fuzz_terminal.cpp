@@ -76,7 +76,9 @@ static bool RowIsFull(int row)
     return vterm_screen_get_cell(vterm_obtain_screen(g_screen), last, &cell) != 0 && cell.chars[0] != 0;
 }
 
-// The answer on the screen: from the last prompt of choice 5 above the cursor to the cursor's row.
+// The answer on the screen: the line of the last prompt of choice 5 above the cursor, which must
+// end on the row the cursor's row follows (Enter started that one). An answer read but drawn
+// nowhere, or drawn on a row of its own, shows as nothing.
 static bool ShownAnswer(std::string *answer)
 {
     VTermPos cursor;
@@ -88,7 +90,9 @@ static bool ShownAnswer(std::string *answer)
         // A line that wraps fills its rows: only its end can have blanks that are no characters,
         // and a row that is not full ends what the line shows (a line end drawn as one).
         *answer = text.substr(sizeof BYTE_PROMPT - 1);
-        for (int next = row + 1; next < cursor.row && RowIsFull(next - 1); ++next) *answer += Row(next);
+        int next = row + 1;
+        for (; next < cursor.row && RowIsFull(next - 1); ++next) *answer += Row(next);
+        if (next != cursor.row) answer->clear();
         while (!answer->empty() && answer->back() == ' ') answer->pop_back();
         return true;
     }
@@ -173,10 +177,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             Draw();
         }
     }).detach();
-    // The screen's answer line against the byte written still meets differences not understood
-    // yet (a line with a tab and NULs): it is checked only when asked for.
+    // The screen's answer line against the byte written; VELMOR_FUZZ_SCREEN_ORACLE=0 leaves it
+    // out, to look at the other invariants alone.
     const char *screenOracle = getenv("VELMOR_FUZZ_SCREEN_ORACLE");
-    if (screenOracle != nullptr && strcmp(screenOracle, "1") == 0) WatchPortWrites(CheckWrite);
+    if (screenOracle == nullptr || strcmp(screenOracle, "0") != 0) WatchPortWrites(CheckWrite);
     return 0;
 }
 
