@@ -479,3 +479,113 @@ TEST(LongLines, ALineLongerThanEveryBufferIsOneAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+class EndingSignals : public testing::TestWithParam<int> {};
+
+// Every signal that ends the program gives the user's settings back first: Ctrl-\ and the
+// real-time signals up to the last too.
+TEST_P(EndingSignals, GiveTheUsersSettingsBack)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const termios before = terminal.Settings();
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    ASSERT_EQ(kill(terminal.child, GetParam()), 0);
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, testing::Values(SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return "Signal" + std::to_string(info.param);
+                         });
+
+// A continue with no stop before it takes nothing for the user's settings: the editor's are never
+// given back at the end.
+TEST(Stops, AContinueWithoutAStopKeepsTheUsersSettings)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const termios before = terminal.Settings();
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    ASSERT_EQ(kill(terminal.child, SIGCONT), 0);
+    terminal.Drain(200ms);
+    EXPECT_EQ(FinishAndLeave(terminal, "12" + LEFT + "3"), std::vector<int>{132});
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+}
+
+// A word-erase key moved with stty while the program was stopped erases a word after fg.
+TEST(Stops, AWordEraseKeyMovedWhileStoppedErasesAfterFg)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    terminal.StartUnderShell(OnFakeBoard(""), [&](pid_t job, const termios &before) {
+        termios moved = before;
+        moved.c_cc[VWERASE] = '\x02';  // Ctrl-B
+        if (tcsetattr(terminal.slave, TCSANOW, &moved) != 0 || write(stopped[1], "s", 1) != 1) return 91;
+        tcsetpgrp(terminal.slave, job);  // fg
+        kill(-job, SIGCONT);
+        int status = 0;
+        if (waitpid(job, &status, 0) != job) return 92;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+    });
+    close(stopped[1]);
+    AtBytePrompt(terminal);
+    terminal.Type("\x1a");  // Ctrl-Z
+    char seen = 0;
+    ASSERT_EQ(read(stopped[0], &seen, 1), 1);
+    WaitForEditor(terminal);
+    EXPECT_EQ(FinishAndLeave(terminal,
+                             "12\x02"
+                             "9"),
+              std::vector<int>{9});
+    close(stopped[0]);
+}
+
+// The prompt and the line are drawn again once after a resize, not again at every key.
+TEST(Resize, DrawsTheLineAgainOnce)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    TypeShown(terminal, "12");
+    const size_t resizedAt = terminal.screen.size();
+    winsize wider = {30, 100, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &wider), 0);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "12", resizedAt));
+    terminal.Drain(200ms);
+    const size_t redrawnAt = terminal.screen.size();
+    TypeShown(terminal, "3");
+    TypeShown(terminal, "4");
+    terminal.Drain(100ms);
+    EXPECT_EQ(terminal.screen.find(text::BYTE_PROMPT, redrawnAt), std::string::npos)
+        << terminal.screen.substr(resizedAt);
+    EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{1234 & 0xff});
+}
+
+// A terminal type whose capabilities carry padding (vt100's clear-to-end is "\E[J$<50>"): the
+// redraw after a resize writes no padding text.
+TEST(Resize, WritesNoPaddingText)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(DemoOnFakeBoard("", EDITOR, "vt100"));
+    AtBytePrompt(terminal);
+    TypeShown(terminal, "12");
+    const size_t resizedAt = terminal.screen.size();
+    winsize wider = {30, 100, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &wider), 0);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "12", resizedAt));
+    EXPECT_EQ(terminal.screen.find("$<", resizedAt), std::string::npos) << terminal.screen.substr(resizedAt);
+    EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{12});
+}
+
+}  // namespace
