@@ -29,6 +29,17 @@ inline TerminalStart OnFakeBoard(const std::string &script, const std::string &p
     return DemoOnFakeBoard(script, program, "xterm");
 }
 
+// The shell's command line that starts the demo on the fake board, before and after the program
+// as given.
+inline std::string DemoCommand(const std::string &before = "", const std::string &after = "",
+                               const std::string &script = "")
+{
+    TerminalStart start = OnFakeBoard(script);
+    std::string command = before + "env";
+    for (const std::string &setting : start.environment) command += " " + setting;
+    return command + " " + start.argv[0] + after;
+}
+
 // The values that choice 5 said it sent, in order.
 inline std::vector<int> ValuesSent(const std::string &screen)
 {

@@ -342,15 +342,6 @@ INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
                          NameOf<PlainLine>);
 
 // The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
-// The shell's command line that starts the demo, before and after the program as given.
-std::string DemoCommand(const std::string &before = "", const std::string &after = "")
-{
-    TerminalStart start = OnFakeBoard("");
-    std::string command = before + "env";
-    for (const std::string &setting : start.environment) command += " " + setting;
-    return command + " " + start.argv[0] + after;
-}
-
 bool StartAtBytePromptInTmux(const Tmux &tmux)
 {
     if (!tmux.StartShell(40)) return false;

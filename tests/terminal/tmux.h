@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,11 +19,29 @@ struct Tmux {
     {
         return system(("tmux -S " + socket + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
-    // A shell in a window of the given size, with nothing of the user's set up.
-    bool StartShell(int width, int height = 20) const
+    // A shell in a window of the given size, with nothing of the user's set up: bash, or another
+    // (dash puts no terminal settings of its own back after a job, so it shows what a job left).
+    bool StartShell(int width, int height = 20, const std::string &shell = "bash --norc --noprofile") const
     {
         return Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
-                   std::to_string(height) + " -s " + session + " 'bash --norc --noprofile'");
+                   std::to_string(height) + " -s " + session + " '" + shell + "'");
+    }
+    // The process the shell in the window runs as its job, or -1.
+    pid_t JobOfShell() const
+    {
+        FILE *shown =
+            popen(("tmux -S " + socket + " display -p -t " + session + " '#{pane_pid}'").c_str(), "r");
+        if (shown == nullptr) return -1;
+        long shell = -1;
+        if (fscanf(shown, "%ld", &shell) != 1) shell = -1;
+        pclose(shown);
+        FILE *children = fopen(
+            ("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children").c_str(), "r");
+        if (children == nullptr) return -1;
+        long child = -1;
+        if (fscanf(children, "%ld", &child) != 1) child = -1;
+        fclose(children);
+        return static_cast<pid_t>(child);
     }
     // The visible screen, or with history from the start.
     std::string Screen(bool withHistory = false) const

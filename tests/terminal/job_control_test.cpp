@@ -1,0 +1,175 @@
+// The program as a job of a shell that puts no terminal settings of its own back (dash), drawn by
+// tmux: what the program leaves at a stop, in the background and at its end is what the shell and
+// the user get.
+#include "tests/terminal/editor_session.h"
+#include "tests/terminal/tmux.h"
+#include "tests/transcript/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace editor_session;
+
+const std::string SLOW_BOARD = "read_delay_ms=20";
+const std::string SLOWER_BOARD = "read_delay_ms=150";  // a run of 16 values takes 2.4 s
+
+// dash in tmux, its settings at the start kept in a file, the demo started on a slowed board.
+struct ShellJob {
+    Tmux tmux;
+    std::string settingsFile = tmux.socket + ".stty";
+
+    bool Start(const std::string &board = SLOW_BOARD)
+    {
+        if (!tmux.StartShell(80, 30, "dash -i")) return false;
+        Shell("stty -g > " + settingsFile + "; echo kept");
+        if (!tmux.WaitFor("kept\n")) return false;
+        tmux.Literally(DemoCommand("", "", board));
+        tmux.Keys("Enter");
+        return tmux.WaitFor("q) Quit Program");
+    }
+    void Shell(const std::string &command) const
+    {
+        tmux.Literally(command);
+        tmux.Keys("Enter");
+    }
+    // The terminal's settings now are the ones from the start, as the shell sees them.
+    bool SettingsAsAtTheStart(const std::string &mark) const
+    {
+        Shell("stty -g | cmp -s - " + settingsFile + " && echo " + mark + "-same || echo " + mark +
+              "-differ");
+        return tmux.WaitFor(mark + "-same\n");
+    }
+    void StartRun(const std::string &verbose) const
+    {
+        tmux.Keys("7 Enter");
+        tmux.WaitFor("1-Disable");
+        tmux.Keys(verbose + " Enter");
+        tmux.WaitFor(LAYOUT_ASKED);
+        tmux.Keys("0 Enter");
+    }
+    ~ShellJob() { unlink(settingsFile.c_str()); }
+};
+
+char StateOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '-' : text[close + 2];
+}
+
+bool Ended(pid_t pid)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const char state = StateOf(pid);
+        if (state == '-' || state == 'Z') return true;
+        std::this_thread::sleep_for(30ms);
+    }
+    return false;
+}
+
+size_t Count(const std::string &screen, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
+    return count;
+}
+
+// After Ctrl-Z and bg, kill %1 ends the program: nothing it does from the background touches the
+// terminal's settings (that would stop it instead).
+TEST(ShellJobs, KillAfterBgEndsTheProgram)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    job.StartRun("1");
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    const pid_t program = job.tmux.JobOfShell();
+    ASSERT_GT(program, 0);
+    job.Shell("bg");
+    std::this_thread::sleep_for(300ms);
+    job.Shell("kill %1");
+    EXPECT_TRUE(Ended(program)) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
+    EXPECT_TRUE(job.SettingsAsAtTheStart("after-kill")) << job.tmux.Screen();
+}
+
+// A second Ctrl-Z after fg stops the program again and gives the terminal back as it was; fg then
+// goes on with the line.
+TEST(ShellJobs, ASecondCtrlZGivesTheTerminalBackAgain)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    job.tmux.Keys("5 Enter");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT));
+    job.tmux.Keys("12");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    for (const std::string stop : {"first", "second"}) {
+        job.tmux.Keys("C-z");
+        ASSERT_TRUE(job.tmux.WaitFor("Stopped", stop == "first" ? "" : "fg\n")) << job.tmux.Screen();
+        EXPECT_TRUE(job.SettingsAsAtTheStart(stop)) << job.tmux.Screen();
+        job.Shell("fg");
+        ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12", stop + "-")) << job.tmux.Screen();
+    }
+    job.tmux.Keys("3 Enter q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("The Byte value  123 is sent")) << job.tmux.Screen();
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+    EXPECT_TRUE(job.SettingsAsAtTheStart("at-the-end")) << job.tmux.Screen();
+}
+
+// kill -STOP, which no program can catch, then fg: a continue with no Ctrl-Z before it draws the
+// prompt and the unfinished line again.
+TEST(ShellJobs, StopSignalThenFgDrawsTheLineAgain)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    job.tmux.Keys("5 Enter");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT));
+    job.tmux.Keys("12");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    const pid_t program = job.tmux.JobOfShell();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGSTOP), 0);
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    job.Shell("fg");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12", "Stopped")) << job.tmux.Screen();
+    job.tmux.Keys("3 Enter q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("The Byte value  123 is sent")) << job.tmux.Screen();
+}
+
+// A run that goes on after Ctrl-Z and bg prints its lines (tostop is off), is not stopped by a
+// change of settings, and a line typed for the shell meanwhile ends no run: it is the shell's.
+TEST(ShellJobs, ARunGoesOnInTheBackground)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start(SLOWER_BOARD)) << job.tmux.Screen();
+    job.StartRun("0");
+    ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    const pid_t program = job.tmux.JobOfShell();
+    ASSERT_GT(program, 0);
+    job.Shell("bg");
+    std::this_thread::sleep_for(500ms);
+    const size_t lines = Count(job.tmux.Screen(true), "Output: 0x");
+    job.Shell("echo typed-for-the-shell");
+    ASSERT_TRUE(job.tmux.WaitFor("\ntyped-for-the-shell")) << job.tmux.Screen();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NE(StateOf(program), 'T') << "stopped in the background";
+    EXPECT_GT(Count(job.tmux.Screen(true), "Output: 0x"), lines) << job.tmux.Screen();
+    EXPECT_EQ(job.tmux.Screen(true).find("Values written"), std::string::npos) << "a run ended";
+    job.Shell("fg");
+    job.tmux.Keys("x");
+    ASSERT_TRUE(job.tmux.WaitFor("Values written")) << job.tmux.Screen();
+    job.tmux.Keys("C-u q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+}
+
+}  // namespace
