@@ -57,14 +57,26 @@ static void EndWithError(int error)
     g_state = CONSOLE_READ_ERROR;
 }
 
+static bool InputIsTerminal()
+{
+    if (g_inputTerminal < 0) g_inputTerminal = isatty(STDIN_FILENO);
+    return g_inputTerminal != 0;
+}
+
 // The kernel's echo of a line's end starts a new row on the screen, where it echoes at all.
 static void NoteEchoedLineEnd(const unsigned char *bytes, size_t count)
 {
-    if (g_inputTerminal < 0) g_inputTerminal = isatty(STDIN_FILENO);
-    if (g_inputTerminal == 0 || memchr(bytes, '\n', count) == nullptr) return;
+    if (!InputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
         NoteScreenRowEnd();
+}
+
+// Lines the kernel's line gave join the editor's history and end a row on the screen.
+static void NoteLinesRead(const unsigned char *bytes, size_t count)
+{
+    LineEditorRemember(bytes, count);
+    NoteEchoedLineEnd(bytes, count);
 }
 
 // Waits for more input. A non-blocking descriptor left by the parent is waited on, not taken for
@@ -75,8 +87,7 @@ static bool Fill()
     while (g_state == READING) {
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
-            LineEditorRemember(g_held + g_end, static_cast<size_t>(got));
-            NoteEchoedLineEnd(g_held + g_end, static_cast<size_t>(got));
+            NoteLinesRead(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
         }
@@ -121,6 +132,22 @@ static bool HoldReadyInput(bool askFirst)
 }
 
 bool HoldWaitingInput() { return HoldReadyInput(false); }
+
+bool HoldHandedOverInput()
+{
+    StartOverWhenEmpty();
+    if (g_state != READING || g_end == sizeof g_held || !InputIsTerminal() || !LineOrEndWaiting()) return false;
+    const ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
+    if (got == 0) g_state = CONSOLE_END_OF_INPUT;
+    if (got <= 0) return got == 0;
+    const unsigned char *chunk = g_held + g_end;
+    const size_t count = static_cast<size_t>(got);
+    const bool unfinished = chunk[count - 1] != '\n' && !LineOrEndWaiting();
+    if (unfinished && !HoldingKeys()) g_keysStart = g_end;
+    if (!unfinished) NoteLinesRead(chunk, count);
+    g_end += count;
+    return true;
+}
 
 bool HoldSealedInput() { return HoldReadyInput(true); }
 
@@ -170,9 +197,13 @@ static void ReadEditedLine()
 
 // A line read begins: through the editor once it holds the terminal, or where it can be used and
 // no whole line or end-of-input mark waits (its settings would turn the mark into a byte);
-// otherwise keys taken from the terminal go back to it and the kernel's line is read.
+// otherwise keys taken from the terminal go back to it and the kernel's line is read. Keys the
+// terminal handed over without a line end (Ctrl-D after them) are the keys of this line, shown and
+// edited at its prompt; a whole line waiting is read as typed.
 static void BeginLine()
 {
+    if (g_state != READING) return;
+    if (!EditorHoldsTerminal() && !HoldingKeys() && HoldHandedOverInput() && !HoldingKeys()) return;
     if (g_state != READING) return;
     if (EditorHoldsTerminal() || (LineEditorUsable() && !LineOrEndWaiting()))
         ReadEditedLine();

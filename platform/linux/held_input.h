@@ -15,6 +15,12 @@ bool HoldWaitingInput();
 // after the keys. True when anything is held or the input ended.
 bool HoldSealedInput();
 
+// Reads once what the terminal's own line has ready, without waiting: a whole line is held as
+// input, an end-of-input mark ends the input, and keys it handed over without a line end (Ctrl-D
+// after them), with nothing after them, are held as the keys of the line still being typed. True
+// when anything was read or the input ended.
+bool HoldHandedOverInput();
+
 // In canonical mode the terminal reports input only once a whole line or an end-of-input mark
 // (Ctrl-D) is waiting. Asking so changes nothing.
 bool LineOrEndWaiting();

@@ -53,6 +53,9 @@ static bool AskTerminal(int fd)
     termios saved;
     const bool settingsRead = tcgetattr(fd, &saved) == 0;
     bool waiting = settingsRead && LineOrEndWaiting();
+    // What waits is read as the terminal gives it: a line handed over unfinished is then the keys
+    // of the next line, shown at its prompt.
+    if (waiting) HoldHandedOverInput();
     if (settingsRead && !waiting) {
         // TCSANOW keeps the typed keys; a flushing change would throw them away.
         termios immediate = saved;

@@ -20,6 +20,11 @@ static std::atomic<bool> g_settingsPending{false};
 static std::atomic<unsigned> g_redrawPending{REDRAW_NONE};
 static std::atomic<unsigned> g_continues{0};
 static int g_events[2] = {-1, -1};  // a handler writes here, so that a wait for keys ends
+// What the terminal held at the last continue, read in the handler: before the code the stop
+// interrupted goes on, since that code may be about to write the editor's settings (libedit's
+// start of a line, say), which would hide what the user left.
+static termios g_atContinue;
+static volatile sig_atomic_t g_atContinueRead = 0;
 
 // A terminal that is not the controlling one (ENOTTY) is nobody else's to share.
 bool InForeground()
@@ -96,6 +101,7 @@ static void StoppingSignal(int signal)
 static void ContinueSignal(int)
 {
     const int savedErrno = errno;
+    g_atContinueRead = tcgetattr(STDIN_FILENO, &g_atContinue) == 0;
     g_continues.fetch_add(1);
     g_settingsPending = true;
     g_redrawPending.fetch_or(REDRAW_AFTER_STOP);
@@ -249,10 +255,18 @@ SettingsFound KeepEditorSettings()
 {
     if (!g_holding || !g_settingsPending.load() || !InForeground()) return SETTINGS_AS_BEFORE;
     g_settingsPending = false;
-    termios found;
-    // What stands now is the user's, unless nothing took the editor's away (a continue without a
-    // stop): those are never taken for the user's.
-    if (tcgetattr(STDIN_FILENO, &found) == 0 && (found.c_lflag & ICANON) != 0) {
+    // What stood at the continue is the user's, unless nothing took the editor's away (a continue
+    // without a stop): those are never taken for the user's.
+    sigset_t continues;
+    sigset_t previous;
+    sigemptyset(&continues);
+    sigaddset(&continues, SIGCONT);
+    sigprocmask(SIG_BLOCK, &continues, &previous);
+    termios found = g_atContinue;
+    bool read = g_atContinueRead != 0;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!read) read = tcgetattr(STDIN_FILENO, &found) == 0;  // continues the parent had ignored
+    if (read && (found.c_lflag & ICANON) != 0) {
         g_user = found;
         g_editor = EditorSettingsFrom(found);
         if ((found.c_lflag & ECHO) == 0) {

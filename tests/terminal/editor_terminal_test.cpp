@@ -545,7 +545,8 @@ TEST(Stops, AWordEraseKeyMovedWhileStoppedErasesAfterFg)
     EXPECT_EQ(FinishAndLeave(terminal,
                              "12\x02"
                              "9"),
-              std::vector<int>{9});
+              std::vector<int>{9})
+        << terminal.screen;
     close(stopped[0]);
 }
 
