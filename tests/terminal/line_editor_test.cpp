@@ -162,6 +162,53 @@ TEST(History, LinesTypedAheadJoinIt)
     EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{21, 7, 21})) << terminal.screen;
 }
 
+class HandedOverUnfinished : public testing::TestWithParam<std::string> {};
+
+// Keys the terminal handed over without a line end (typed at the shell before the program
+// started, then Ctrl-D) are the keys of the first line: shown at its prompt and erased there, with
+// the editor and on the kernel's line alike.
+TEST_P(HandedOverUnfinished, KeysTypedBeforeTheStartAreTheFirstLinesKeys)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Type("5\x04");
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    const std::string menuEnd = "########################################################\r\n";
+    const size_t menu = terminal.screen.rfind(menuEnd) + menuEnd.size();
+    ASSERT_TRUE(terminal.WaitFor("5", menu)) << terminal.screen.substr(menu);
+    terminal.Type(
+        "\x7f"
+        "3\r");
+    ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO", menu)) << terminal.screen.substr(menu);
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
+
+// On the kernel's line, keys handed over without a line end during a run (3, then Ctrl-D) end it
+// and are the menu line's keys, shown at its prompt and erased there.
+TEST(HandedOverUnfinished, KeysDuringARunOnTheKernelsLineAreTheMenuLinesKeys)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, "dumb"));
+    StartLoopbackRun(terminal, "1", false);
+    std::this_thread::sleep_for(100ms);
+    terminal.Type("3\x04");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));
+    const std::string menu = OnScreen(text::MENU);
+    const size_t summary = terminal.screen.find("Values written");
+    ASSERT_TRUE(terminal.WaitFor(menu + "3", summary)) << terminal.screen.substr(summary);
+    terminal.Type(
+        "\x7f"
+        "4\r");
+    ASSERT_TRUE(terminal.WaitFor("The GPIO each bit values are", summary)) << terminal.screen.substr(summary);
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
 class KeyThatEndedARun : public testing::TestWithParam<std::string> {};
 
 // The key that ended a run starts the next line in the editor: it shows at the prompt and
