@@ -10,6 +10,7 @@
 #include "platform/linux/line_editor.h"
 #include "platform/linux/returned_keys.h"
 #include "platform/linux/screen_row.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal_modes.h"
 #include "platform/system_error.h"
 
@@ -33,7 +34,6 @@ static size_t g_keysStart = NO_KEYS;    // where the keys taken from the termina
 static const char *g_edited = nullptr;  // what is left of the line the editor gave
 static size_t g_editedLeft = 0;
 static int g_state = READING;
-static int g_inputTerminal = -1;  // whether standard input is a terminal; -1 until asked
 static SystemError g_error = {0, 0};
 static unsigned long g_readCount = 0;
 
@@ -57,16 +57,10 @@ static void EndWithError(int error)
     g_state = CONSOLE_READ_ERROR;
 }
 
-static bool InputIsTerminal()
-{
-    if (g_inputTerminal < 0) g_inputTerminal = isatty(STDIN_FILENO);
-    return g_inputTerminal != 0;
-}
-
 // The kernel's echo of a line's end starts a new row on the screen, where it echoes at all.
 static void NoteEchoedLineEnd(const unsigned char *bytes, size_t count)
 {
-    if (!InputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
+    if (!StandardInputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
         NoteScreenRowEnd();
@@ -136,7 +130,8 @@ bool HoldWaitingInput() { return HoldReadyInput(false); }
 bool HoldHandedOverInput()
 {
     StartOverWhenEmpty();
-    if (g_state != READING || g_end == sizeof g_held || !InputIsTerminal() || !LineOrEndWaiting()) return false;
+    if (g_state != READING || g_end == sizeof g_held || !StandardInputIsTerminal() || !LineOrEndWaiting())
+        return false;
     const ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
     if (got == 0) g_state = CONSOLE_END_OF_INPUT;
     if (got <= 0) return got == 0;
@@ -203,9 +198,11 @@ static void ReadEditedLine()
 static void BeginLine()
 {
     if (g_state != READING) return;
+    // Decided first: lines the kernel's line gives join the editor's history from the start.
+    const bool editorUsable = EditorHoldsTerminal() || LineEditorUsable();
     if (!EditorHoldsTerminal() && !HoldingKeys() && HoldHandedOverInput() && !HoldingKeys()) return;
     if (g_state != READING) return;
-    if (EditorHoldsTerminal() || (LineEditorUsable() && !LineOrEndWaiting()))
+    if (EditorHoldsTerminal() || (editorUsable && !LineOrEndWaiting()))
         ReadEditedLine();
     else if (HoldingKeys())
         ReturnHeldKeys();

@@ -8,6 +8,7 @@
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
 #include "platform/linux/screen_row.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_output.h"
 
@@ -73,7 +74,7 @@ static StreamForm FormOf(ConsoleStream stream)
     StreamForm &form = g_form[stream];
     if (form != FORM_UNKNOWN) return form;
     form = FORM_BYTES;
-    g_terminal[stream] = isatty(StreamDescriptor(stream)) != 0;
+    g_terminal[stream] = stream == CONSOLE_OUT ? StandardOutputIsTerminal() : StandardErrorIsTerminal();
     if (g_terminal[stream] && ConverterUsable()) form = FORM_CONVERTED;
     return form;
 }
@@ -201,4 +202,5 @@ void ForgetStreamForms()
     g_terminal[CONSOLE_OUT] = g_terminal[CONSOLE_ERR] = false;
     g_pendingLength = 0;
     ForgetScreenRow();
+    ForgetStandardStreams();
 }

@@ -5,6 +5,7 @@
 // with them.
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal_modes.h"
 
 #include <cerrno>
@@ -25,8 +26,6 @@ static constexpr int64_t NS_PER_SECOND = 1000000000;
 static constexpr int64_t CLOCK_READS_PER_INTERVAL = 4;
 static constexpr unsigned MOST_CHECKS_PER_CLOCK_READ = 256;
 
-enum InputKind { INPUT_UNKNOWN, INPUT_TERMINAL, INPUT_REDIRECTED };
-static InputKind g_input = INPUT_UNKNOWN;  // what standard input is does not change during a run
 static bool g_noKeyStands = false;
 static int64_t g_noKeyAtNs = 0;
 static unsigned long g_noKeyAtRead = 0;
@@ -115,8 +114,7 @@ bool ConsoleKeyPressWaiting()
     if (NoKeyStillStands()) return false;
     const int fd = STDIN_FILENO;
     // Redirected input never holds a key press, as on the Windows console.
-    if (g_input == INPUT_UNKNOWN) g_input = isatty(fd) ? INPUT_TERMINAL : INPUT_REDIRECTED;
-    if (g_input == INPUT_REDIRECTED) return false;
+    if (!StandardInputIsTerminal()) return false;
     if (ConsoleInputHeld()) return true;
     const unsigned long reads = ConsoleInputReadCount();
     // A continue in the foreground puts the editor's settings back first, so keys typed after it

@@ -7,6 +7,7 @@
 #include "platform/linux/key_reader.h"
 #include "platform/linux/line_editor.h"
 #include "platform/linux/screen_row.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_modes.h"
 #include "platform/linux/terminal_output.h"
@@ -25,7 +26,6 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static const char EDITOR_LIBRARY[] = "libedit.so.2";
@@ -141,15 +141,6 @@ static bool Load()
     dlclose(g_library);
     g_library = nullptr;
     return false;
-}
-
-// Both streams on one terminal: the editor draws where the dialogue writes.
-static bool OneTerminal()
-{
-    struct stat in;
-    struct stat out;
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && fstat(STDIN_FILENO, &in) == 0 &&
-           fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
 static const char *TerminalType()
@@ -337,7 +328,7 @@ bool LineEditorUsable()
         // libedit started in the background would stop the program with SIGTTOU: the choice waits
         // for the foreground.
         const char *type = TerminalType();
-        if (!OneTerminal() || type == nullptr) {
+        if (!InputAndOutputOnOneTerminal() || type == nullptr) {
             g_state = EDITOR_NOT_USED;
             return false;
         }

@@ -1,6 +1,7 @@
 // Keys the key-press test took from a terminal, given back when the next line read begins: into
 // the terminal's own line where the kernel allows it, else shown at the prompt.
 #include "platform/linux/returned_keys.h"
+#include "platform/linux/standard_streams.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -37,7 +38,8 @@ void ShowKeysAtPrompt(const unsigned char *keys, size_t count)
 {
     termios settings;
     // Only where the prompt is on screen and the terminal shows what is typed.
-    if (!isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0 || (settings.c_lflag & ECHO) == 0)
+    if (!StandardOutputIsTerminal() || tcgetattr(STDIN_FILENO, &settings) != 0 ||
+        (settings.c_lflag & ECHO) == 0)
         return;
     for (size_t i = 0; i < count; ++i) {
         unsigned char form[CARET_FORM_SIZE];
