@@ -590,3 +590,62 @@ TEST(Resize, WritesNoPaddingText)
 }
 
 }  // namespace
+
+namespace {
+
+// A signal while a write waits on a terminal held with Ctrl-S (a resize, here) is no output
+// failure: the write goes on once Ctrl-Q lets it, and the session with it.
+TEST(Output, ASignalDuringAHeldWriteIsNoFailure)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    WaitForEditor(terminal);
+    terminal.Type(
+        "\x13"
+        "4\r");  // the bit listing is longer than one write
+    std::this_thread::sleep_for(300ms);
+    winsize wider = {30, 100, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &wider), 0);
+    std::this_thread::sleep_for(300ms);
+    terminal.Type("\x11");
+    ASSERT_TRUE(terminal.WaitFor("The GPIO each bit values are")) << terminal.screen;
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program", terminal.screen.find("The GPIO each bit values are")));
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(terminal.screen.find("standard output:"), std::string::npos) << terminal.screen;
+}
+
+size_t Count(const std::string &screen, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
+    return count;
+}
+
+// On the kernel's line, keys taken from a run show once at the next prompt (the kernel echoed
+// them where they were typed too), and a line typed ahead of the first prompt is shown once, as
+// the kernel echoed it.
+TEST(KernelsLine, KeysAndLinesTypedAheadShowOnce)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Type("   5\r");
+    terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, "dumb"));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    terminal.Type("q\r");
+    StartLoopbackRun(terminal, "1", false);
+    std::this_thread::sleep_for(100ms);
+    terminal.Type("zy");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));
+    const size_t summary = terminal.screen.find("Values written");
+    ASSERT_TRUE(terminal.WaitFor(OnScreen(text::MENU) + "zy", summary)) << terminal.screen.substr(summary);
+    terminal.Drain(200ms);
+    EXPECT_EQ(Count(terminal.screen.substr(summary), "zy"), 1u) << terminal.screen.substr(summary);
+    EXPECT_EQ(Count(terminal.screen, "   5"), 1u) << terminal.screen;
+    terminal.Type("\x15q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+}  // namespace
