@@ -99,6 +99,8 @@ struct BoundKey {
     unsigned char code;
     const char *command;
 };
+static const char *const INSERT_AND_DELETE_CAPABILITIES[] = {"im", "ic", "IC", "ip", "ei",
+                                                             "dm", "dc", "DC", "ed"};
 static const char CLEAR_LINE_COMMAND[] = "velmor-clear-line";
 static const char ERASE_WORD_COMMAND[] = "velmor-erase-word";
 static const BoundKey BOUND[] = {
@@ -277,6 +279,11 @@ static bool Configure()
         set = Bind(static_cast<unsigned char>(code), inserts ? "ed-insert" : "ed-unassigned");
     }
     for (const BoundKey &bound : BOUND) set = set && Bind(bound.code, bound.command);
+    // libedit's shortcuts of inserting and deleting characters in place lose the rest of a line
+    // that wraps (a character typed at its start blanked the row below): without them it writes
+    // the line's characters themselves, as they are.
+    for (const char *capability : INSERT_AND_DELETE_CAPABILITIES)
+        set = set && g_calls.set(e, EL_SETTC, capability, "", nullptr) == 0;
     return set;
 }
 

@@ -428,6 +428,31 @@ TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
     EXPECT_TRUE(tmux.WaitFor("The Byte value  7 is sent")) << tmux.Screen();
 }
 
+// Characters typed at the start of a line that wraps push the rest along every row it takes: the
+// row below is drawn whole, not blanked (libedit's insertion in place lost it). Found by the
+// terminal fuzz target's screen check.
+TEST(RenderedScreen, TypingAtTheStartOfAWrappedLineKeepsItsRows)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    const std::string typed = "222222622222222222222222222222222222222222222222222222";
+    tmux.Literally(typed);
+    ASSERT_TRUE(tmux.WaitFor(typed.substr(typed.size() - 5) + "\n")) << tmux.Screen();
+    tmux.Keys("C-a");
+    tmux.Literally("03");
+    // The prompt takes 31 of the 40 columns: the line is drawn over three rows.
+    const std::string line = "03" + typed;
+    const std::string rows =
+        text::BYTE_PROMPT + line.substr(0, 9) + "\n" + line.substr(9, 40) + "\n" + line.substr(49) + "\n";
+    EXPECT_TRUE(tmux.WaitFor(rows)) << tmux.Screen();
+    tmux.Keys("C-a Delete Delete");
+    const std::string back = text::BYTE_PROMPT + typed.substr(0, 9) + "\n" + typed.substr(9, 40) + "\n";
+    EXPECT_TRUE(tmux.WaitFor(back)) << tmux.Screen();
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  255 is sent")) << tmux.Screen();
+}
+
 // A resize in the middle of a line that wraps: the editor takes the new width, so erasing the line
 // again leaves the prompt whole, and editing goes on.
 TEST(RenderedScreen, AResizeTakesTheNewWidth)
