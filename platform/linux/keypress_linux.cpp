@@ -56,14 +56,9 @@ static bool AskTerminal(int fd)
     // of the next line, shown at its prompt.
     if (waiting) HoldHandedOverInput();
     if (settingsRead && !waiting) {
-        // TCSANOW keeps the typed keys; a flushing change would throw them away.
-        termios immediate = saved;
-        immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        immediate.c_cc[VMIN] = 0;
-        immediate.c_cc[VTIME] = 0;
-        if (tcsetattr(fd, TCSANOW, &immediate) == 0) {
+        if (OpenImmediateInput(saved)) {
             waiting = HoldWaitingInput();
-            tcsetattr(fd, TCSANOW, &saved);
+            CloseImmediateInput(saved);
             // A key typed since the last read is now sealed into a line of its own: it is taken
             // as a key of the unfinished line, as the ones before it were.
             waiting = HoldSealedInput() || waiting;

@@ -4,6 +4,7 @@
 // write, and its keys come through the read function here, which waits out stops and resizes,
 // reads characters in the terminal's character set, and turns the editing keys of every common
 // terminal into the ones bound here.
+#include "platform/linux/editor_library.h"
 #include "platform/linux/key_reader.h"
 #include "platform/linux/line_editor.h"
 #include "platform/linux/screen_row.h"
@@ -22,13 +23,11 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
 #include <unistd.h>
 
-static const char EDITOR_LIBRARY[] = "libedit.so.2";
 static const char PROGRAM_NAME[] = "velmor-gpio-demo";
 static constexpr int HISTORY_LINES = 500;
 static constexpr size_t REMEMBERED_LINE_SIZE = 1024;
@@ -42,27 +41,6 @@ static constexpr size_t SETTY_WORDS = 128;
 static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
 static constexpr long MS_PER_SECOND = 1000;
-static constexpr size_t CAPABILITY_SIZE = 64;
-static constexpr size_t TERMINFO_AREA_SIZE = 2048;
-
-// The libedit calls the program makes, and two of the terminfo library that libedit brings, found
-// by name once it is loaded.
-struct EditorCalls {
-    EditLine *(*initFd)(const char *, FILE *, FILE *, FILE *, int, int, int);
-    void (*end)(EditLine *);
-    int (*set)(EditLine *, int, ...);
-    const char *(*gets)(EditLine *, int *);
-    void (*resize)(EditLine *);
-    int (*cursor)(EditLine *, int);
-    const LineInfoW *(*wline)(EditLine *);
-    int (*parse)(EditLine *, int, const char **);
-    void (*deletestr)(EditLine *, int);
-    History *(*historyInit)();
-    void (*historyEnd)(History *);
-    int (*history)(History *, HistEvent *, int, ...);
-    int (*tgetent)(char *, const char *);
-    char *(*tgetstr)(const char *, char **);
-};
 
 // EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground. Whether
 // the editor holds the terminal is for terminal_modes alone to say.
@@ -72,14 +50,13 @@ enum EditorState { EDITOR_UNDECIDED, EDITOR_STARTED, EDITOR_NOT_USED, EDITOR_INP
 enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR, BYTE_LET_GO };
 
 static EditorState g_state = EDITOR_UNDECIDED;
-static EditorCalls g_calls;
-static void *g_library = nullptr;
+static const EditorCalls *g_calls = nullptr;
 static EditLine *g_editor = nullptr;
 static History *g_history = nullptr;
 static FILE *g_output = nullptr;
 static FILE *g_silence = nullptr;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
-static char g_clearBelow[CAPABILITY_SIZE] = "";  // the terminal's sequence that clears to its end
+static char g_clearBelow[CLEAR_BELOW_SIZE] = "";  // the terminal's sequence that clears to its end
 
 // The line being read: its prompt, and the input's state.
 static char g_prompt[SCREEN_ROW_SIZE];
@@ -122,62 +99,6 @@ static const BoundKey BOUND[] = {
     {KEY_END_OF_INPUT, 0x04, "em-delete-or-list"},
 };
 
-template <typename Call>
-static bool Find(const char *name, Call *call)
-{
-    *call = reinterpret_cast<Call>(dlsym(g_library, name));
-    return *call != nullptr;
-}
-
-static bool Load()
-{
-    g_library = dlopen(EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (g_library == nullptr) return false;
-    EditorCalls &c = g_calls;
-    if (Find("el_init_fd", &c.initFd) && Find("el_end", &c.end) && Find("el_set", &c.set) &&
-        Find("el_gets", &c.gets) && Find("el_resize", &c.resize) && Find("el_cursor", &c.cursor) &&
-        Find("el_wline", &c.wline) && Find("el_parse", &c.parse) && Find("el_deletestr", &c.deletestr) &&
-        Find("history_init", &c.historyInit) && Find("history_end", &c.historyEnd) &&
-        Find("history", &c.history) && Find("tgetent", &c.tgetent) && Find("tgetstr", &c.tgetstr))
-        return true;
-    dlclose(g_library);
-    g_library = nullptr;
-    return false;
-}
-
-static const char *TerminalType()
-{
-    const char *type = getenv("TERM");
-    return type != nullptr && type[0] != '\0' && strcmp(type, "dumb") != 0 && strcmp(type, "emacs") != 0
-               ? type
-               : nullptr;
-}
-
-// Asked of the terminfo database before libedit starts: a start that fails would flush what was
-// typed ahead. The editor needs to clear a line; clearing to the screen's end helps a redraw.
-static bool KnownWithCursorControl(const char *type)
-{
-    if (g_calls.tgetent(nullptr, type) != 1) return false;
-    static char area[TERMINFO_AREA_SIZE];  // terminfo's strings are short; this holds two of any
-    char *next = area;
-    if (g_calls.tgetstr("ce", &next) == nullptr) return false;
-    next = area;
-    const char *clearBelow = g_calls.tgetstr("cd", &next);
-    // Padding ("$<50>") is for terminals that need time, not characters to send.
-    size_t length = 0;
-    for (; clearBelow != nullptr && *clearBelow != '\0' && length < sizeof g_clearBelow - 1; ++clearBelow) {
-        if (clearBelow[0] == '$' && clearBelow[1] == '<') {
-            const char *close = strchr(clearBelow, '>');
-            if (close == nullptr) break;
-            clearBelow = close;
-            continue;
-        }
-        g_clearBelow[length++] = *clearBelow;
-    }
-    g_clearBelow[length] = '\0';
-    return true;
-}
-
 static int NextKey(EditLine *, wchar_t *key);
 
 static char *Prompt(EditLine *) { return g_prompt; }
@@ -185,18 +106,18 @@ static char *Prompt(EditLine *) { return g_prompt; }
 // Esc on its own: the whole line goes, as on the Windows console.
 static unsigned char ClearLine(EditLine *editor, int)
 {
-    const LineInfoW *line = g_calls.wline(editor);
-    g_calls.cursor(editor, static_cast<int>(line->lastchar - line->cursor));
-    g_calls.deletestr(editor, static_cast<int>(line->lastchar - line->buffer));
+    const LineInfoW *line = g_calls->wline(editor);
+    g_calls->cursor(editor, static_cast<int>(line->lastchar - line->cursor));
+    g_calls->deletestr(editor, static_cast<int>(line->lastchar - line->buffer));
     return CC_REFRESH;
 }
 
 // The word before the cursor, as the kernel's line erases it.
 static unsigned char EraseWord(EditLine *editor, int)
 {
-    const LineInfoW *line = g_calls.wline(editor);
+    const LineInfoW *line = g_calls->wline(editor);
     const size_t erased = WordEraseLength(line->buffer, static_cast<size_t>(line->cursor - line->buffer));
-    if (erased > 0) g_calls.deletestr(editor, static_cast<int>(erased));
+    if (erased > 0) g_calls->deletestr(editor, static_cast<int>(erased));
     return CC_REFRESH;
 }
 
@@ -213,7 +134,7 @@ static void HandEditorSettingsToLibrary()
     for (const char *mode : {"-d", "-x"}) {
         const char *words[SETTY_WORDS] = {"setty", mode};
         const size_t count = 2 + EditorSettingsWords(words + 2, SETTY_WORDS - 2);
-        g_calls.parse(g_editor, static_cast<int>(count), words);
+        g_calls->parse(g_editor, static_cast<int>(count), words);
     }
 }
 
@@ -239,8 +160,8 @@ static FILE *OpenSilence()
 
 static void Release()
 {
-    if (g_editor != nullptr) g_calls.end(g_editor);
-    if (g_history != nullptr) g_calls.historyEnd(g_history);
+    if (g_editor != nullptr) g_calls->end(g_editor);
+    if (g_history != nullptr) g_calls->historyEnd(g_history);
     if (g_output != nullptr) fclose(g_output);
     if (g_silence != nullptr) fclose(g_silence);
     g_editor = nullptr;
@@ -253,7 +174,7 @@ static bool Bind(unsigned char code, const char *command)
 {
     char name[KEY_NAME_SIZE] = "^@";
     if (code != 0) snprintf(name, sizeof name, "\\%03o", code);
-    return g_calls.set(g_editor, EL_BIND, name, command, nullptr) == 0;
+    return g_calls->set(g_editor, EL_BIND, name, command, nullptr) == 0;
 }
 
 // Every setting is made in the terminal's locale: libedit builds its key map from it, so that
@@ -261,17 +182,17 @@ static bool Bind(unsigned char code, const char *command)
 static bool Configure()
 {
     HistEvent event;
-    g_history = g_calls.historyInit();
-    if (g_history == nullptr || g_calls.history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0 ||
-        g_calls.history(g_history, &event, H_SETUNIQUE, 1) != 0)
+    g_history = g_calls->historyInit();
+    if (g_history == nullptr || g_calls->history(g_history, &event, H_SETSIZE, HISTORY_LINES) != 0 ||
+        g_calls->history(g_history, &event, H_SETUNIQUE, 1) != 0)
         return false;
     EditLine *e = g_editor;
     bool set =
-        g_calls.set(e, EL_EDITOR, "emacs") == 0 && g_calls.set(e, EL_SIGNAL, 0) == 0 &&
-        g_calls.set(e, EL_HIST, g_calls.history, g_history) == 0 && g_calls.set(e, EL_PROMPT, Prompt) == 0 &&
-        g_calls.set(e, EL_GETCFN, NextKey) == 0 &&
-        g_calls.set(e, EL_ADDFN, CLEAR_LINE_COMMAND, "Clear the whole line", ClearLine) == 0 &&
-        g_calls.set(e, EL_ADDFN, ERASE_WORD_COMMAND, "Erase the word before the cursor", EraseWord) == 0;
+        g_calls->set(e, EL_EDITOR, "emacs") == 0 && g_calls->set(e, EL_SIGNAL, 0) == 0 &&
+        g_calls->set(e, EL_HIST, g_calls->history, g_history) == 0 &&
+        g_calls->set(e, EL_PROMPT, Prompt) == 0 && g_calls->set(e, EL_GETCFN, NextKey) == 0 &&
+        g_calls->set(e, EL_ADDFN, CLEAR_LINE_COMMAND, "Clear the whole line", ClearLine) == 0 &&
+        g_calls->set(e, EL_ADDFN, ERASE_WORD_COMMAND, "Erase the word before the cursor", EraseWord) == 0;
     // Every code first does nothing or inserts itself, then the editor's keys get their commands.
     for (int code = 0; set && code < KEY_CODES; ++code) {
         const bool inserts =
@@ -283,7 +204,7 @@ static bool Configure()
     // that wraps (a character typed at its start blanked the row below): without them it writes
     // the line's characters themselves, as they are.
     for (const char *capability : INSERT_AND_DELETE_CAPABILITIES)
-        set = set && g_calls.set(e, EL_SETTC, capability, "", nullptr) == 0;
+        set = set && g_calls->set(e, EL_SETTC, capability, "", nullptr) == 0;
     return set;
 }
 
@@ -297,14 +218,13 @@ static bool Start(const termios &user)
         return false;
     }
     const locale_t previous = uselocale(g_locale);
-    g_editor = g_calls.initFd(PROGRAM_NAME, stdin, g_output, g_silence, STDIN_FILENO, STDOUT_FILENO,
-                              fileno(g_silence));
+    g_editor = g_calls->initFd(PROGRAM_NAME, stdin, g_output, g_silence, STDIN_FILENO, STDOUT_FILENO,
+                               fileno(g_silence));
     const bool started = g_editor != nullptr && Configure();
     if (started) UseTerminalKeys(user);
     uselocale(previous);
     if (!started) Release();
-    // libedit's start sets lnext, discard, werase and rprnt where the user had none.
-    tcsetattr(STDIN_FILENO, TCSANOW, &user);
+    UndoLibraryStart(user);
     return started;
 }
 
@@ -325,8 +245,9 @@ static EditorState Decide(const char *type)
 {
     termios user;
     if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
-    if (!TerminalLocaleReadsOutput() || !Load()) return EDITOR_NOT_USED;
-    return KnownWithCursorControl(type) && Start(user) ? EDITOR_STARTED : EDITOR_NOT_USED;
+    if (!TerminalLocaleReadsOutput() || (g_calls = LoadEditorLibrary()) == nullptr) return EDITOR_NOT_USED;
+    return TerminalTypeEditable(*g_calls, type, g_clearBelow) && Start(user) ? EDITOR_STARTED
+                                                                             : EDITOR_NOT_USED;
 }
 
 bool LineEditorUsable()
@@ -334,7 +255,7 @@ bool LineEditorUsable()
     if (g_state == EDITOR_UNDECIDED) {
         // libedit started in the background would stop the program with SIGTTOU: the choice waits
         // for the foreground.
-        const char *type = TerminalType();
+        const char *type = EditableTerminalType();
         if (!InputAndOutputOnOneTerminal() || type == nullptr) {
             g_state = EDITOR_NOT_USED;
             return false;
@@ -354,14 +275,14 @@ bool LineEditorUsable()
 // reflows its rows leaves the old drawing where the program cannot know.
 static void Redraw(unsigned redraws)
 {
-    if ((redraws & REDRAW_AFTER_RESIZE) != 0) g_calls.resize(g_editor);
+    if ((redraws & REDRAW_AFTER_RESIZE) != 0) g_calls->resize(g_editor);
     const char *start = (redraws & REDRAW_AFTER_RESIZE) != 0 ? "\r\n" : "\r";
     const char *row = ScreenRowText();
     if (!WriteToTerminal(start, strlen(start)) || !WriteToTerminal(g_clearBelow, strlen(g_clearBelow)) ||
         !WriteToTerminal(row, strlen(row)) || !WriteToTerminal("\r", 1))
         return;
     snprintf(g_prompt, sizeof g_prompt, "%s", ScreenPrompt());
-    g_calls.set(g_editor, EL_REFRESH);
+    g_calls->set(g_editor, EL_REFRESH);
 }
 
 // After a stop the user's settings are found again and the editor's put back, then the line is
@@ -427,7 +348,7 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
 // The line as it stands, in the terminal's character set, for the kernel's line to go on with.
 static void KeepLineLetGo(EditLine *editor)
 {
-    const LineInfoW *line = g_calls.wline(editor);
+    const LineInfoW *line = g_calls->wline(editor);
     mbstate_t shift = {};
     g_lineLetGoLength = 0;
     for (const wchar_t *at = line->buffer; at < line->lastchar; ++at) {
@@ -502,7 +423,7 @@ static void Remember(const char *line, size_t length)
     memcpy(entry, line, kept);
     entry[kept] = '\0';
     HistEvent event;
-    g_calls.history(g_history, &event, H_ENTER, entry);
+    g_calls->history(g_history, &event, H_ENTER, entry);
 }
 
 void LineEditorRemember(const unsigned char *bytes, size_t count)
@@ -541,14 +462,14 @@ EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const c
     memcpy(g_typed, typed, g_typedCount);
     g_typedAt = 0;
     KeyReaderReset();
-    if ((TakeRedraws() & REDRAW_AFTER_RESIZE) != 0) g_calls.resize(g_editor);
+    if ((TakeRedraws() & REDRAW_AFTER_RESIZE) != 0) g_calls->resize(g_editor);
     // The prompt is on the screen already: the editor draws its row again over itself, from the
     // row's start, and so knows where the cursor is.
     snprintf(g_prompt, sizeof g_prompt, "%s", ScreenPrompt());
     if (!WriteToTerminal("\r", 1)) return EDITED_END_OF_INPUT;
     const locale_t previous = uselocale(g_locale);
     int count = 0;
-    const char *edited = g_calls.gets(g_editor, &count);
+    const char *edited = g_calls->gets(g_editor, &count);
     const int readErrno = errno;
     uselocale(previous);
     fflush(g_output);

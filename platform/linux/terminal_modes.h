@@ -5,6 +5,16 @@
 #include <cstddef>
 #include <termios.h>
 
+// The key-press test's moment on the kernel's line: canonical mode off, with nothing to wait for,
+// so that the keys of an unfinished line can be read; then the settings as they were. The keys
+// typed are kept across both changes.
+bool OpenImmediateInput(const termios &settings);
+void CloseImmediateInput(const termios &settings);
+
+// libedit's start sets lnext, discard, werase and rprnt where the user had none: after it, the
+// user's settings as they were before.
+void UndoLibraryStart(const termios &user);
+
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
 

@@ -26,6 +26,20 @@ static int g_events[2] = {-1, -1};  // a handler writes here, so that a wait for
 static termios g_atContinue;
 static volatile sig_atomic_t g_atContinueRead = 0;
 
+// TCSANOW keeps the typed keys; a flushing change would throw them away.
+bool OpenImmediateInput(const termios &settings)
+{
+    termios immediate = settings;
+    immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    immediate.c_cc[VMIN] = 0;
+    immediate.c_cc[VTIME] = 0;
+    return tcsetattr(STDIN_FILENO, TCSANOW, &immediate) == 0;
+}
+
+void CloseImmediateInput(const termios &settings) { tcsetattr(STDIN_FILENO, TCSANOW, &settings); }
+
+void UndoLibraryStart(const termios &user) { tcsetattr(STDIN_FILENO, TCSANOW, &user); }
+
 // A terminal that is not the controlling one (ENOTTY) is nobody else's to share.
 bool InForeground()
 {
