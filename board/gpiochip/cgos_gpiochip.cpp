@@ -1,0 +1,313 @@
+// Board library over a Linux GPIO chip: the port's eight pins are eight lines of one chip, named
+// by VELMOR_GPIO_LINES, driven through the kernel's GPIO character device (uAPI v2, one request
+// for the eight lines). It is a board: it prints nothing on success, and a line on standard error
+// for each failure, before the program's own report. No line is touched that nobody named.
+#define CGOS_BUILDING_LIBRARY
+#include "board/cgos.h"
+#include "board/gpiochip/line_spec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/gpio.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+static const char VARIABLE[] = "VELMOR_GPIO_LINES";
+static const char FORM[] =
+    "the form is CHIP:LINES, the chip then the eight lines of pins 0 to 7, "
+    "for example VELMOR_GPIO_LINES=gpiochip0:0-7";
+static const char CONSUMER[] = "velmor-gpio-demo";
+static const char DEVICES[] = "/dev";
+static const char CHIP_PREFIX[] = "gpiochip";
+static constexpr uint32_t HANDLE = 1;
+static constexpr uint32_t UNIT = 0;
+static constexpr uint32_t PORT_MASK = 0xFF;
+static constexpr size_t PATH_SIZE = CHIP_TEXT_SIZE + sizeof "/dev/";
+static constexpr size_t SHOWN_SIZE = 120;  // of the variable's value, in a message
+static constexpr size_t BUSY_SIZE = 1024;
+
+static bool g_initialized = false;
+static int g_chip = -1;     // the chip's descriptor; -1 until opened (or where access is denied)
+static int g_request = -1;  // the eight lines' request while the board is open
+static char g_path[PATH_SIZE];
+static uint32_t g_offsets[PORT_LINES];
+static uint32_t g_direction = PORT_MASK;  // a set bit is an input, as the program's port has it
+static uint32_t g_latch = 0;              // the bits last written, for the pins that drive
+
+// One line for each failure, prefixed so that it says which library speaks.
+static void Say(const char *text) { fprintf(stderr, "libCgos.so (GPIO chip): %s\n", text); }
+
+static void Refuse(const char *value, const char *why)
+{
+    char line[WHY_SIZE + SHOWN_SIZE + sizeof FORM + 16];
+    snprintf(line, sizeof line, "%s=\"%.*s\": %s; %s", VARIABLE, static_cast<int>(SHOWN_SIZE), value, why,
+             FORM);
+    Say(line);
+}
+
+static void SayFailure(const char *what)
+{
+    char line[BUSY_SIZE];
+    snprintf(line, sizeof line, "%s %s: %s", what, g_path, strerror(errno));
+    Say(line);
+}
+
+static bool IsChip(int fd, gpiochip_info *info) { return ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, info) == 0; }
+
+// The chip whose label is the text, among /dev/gpiochip*: its path, or false.
+static bool FindLabelled(const char *label)
+{
+    DIR *devices = opendir(DEVICES);
+    if (devices == nullptr) return false;
+    bool found = false;
+    for (dirent *entry; !found && (entry = readdir(devices)) != nullptr;) {
+        if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
+        snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, entry->d_name);
+        const int fd = open(g_path, O_RDWR | O_CLOEXEC);
+        gpiochip_info info = {};
+        found = fd >= 0 && IsChip(fd, &info) && strncmp(info.label, label, sizeof info.label) == 0;
+        if (fd >= 0) close(fd);
+    }
+    closedir(devices);
+    return found;
+}
+
+// The chip's path from the text: gpiochipN, a path, or a label.
+static bool ChipPath(const char *chip)
+{
+    if (chip[0] == '/') {
+        snprintf(g_path, sizeof g_path, "%s", chip);
+        return true;
+    }
+    if (strncmp(chip, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) == 0 && strchr(chip, '/') == nullptr) {
+        snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, chip);
+        if (access(g_path, F_OK) == 0) return true;
+    }
+    return FindLabelled(chip);
+}
+
+// The offsets of the lines named, on the chip; false with why.
+static bool Resolve(const LineSpec &spec, const gpiochip_info &chip, char (&why)[WHY_SIZE])
+{
+    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
+        const LineRef &line = spec.lines[pin];
+        if (!line.byName) {
+            if (line.offset >= chip.lines) {
+                snprintf(why, WHY_SIZE, "%s has no line %u (its lines are 0 to %u)", g_path, line.offset,
+                         chip.lines - 1);
+                return false;
+            }
+            g_offsets[pin] = line.offset;
+            continue;
+        }
+        bool found = false;
+        for (uint32_t offset = 0; offset < chip.lines && !found; ++offset) {
+            gpio_v2_line_info info = {};
+            info.offset = offset;
+            found = ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
+                    strncmp(info.name, line.name, sizeof info.name) == 0;
+            if (found) g_offsets[pin] = offset;
+        }
+        if (!found) {
+            snprintf(why, WHY_SIZE, "%s has no line named %s", g_path, line.name);
+            return false;
+        }
+    }
+    int earlier = 0;
+    const int pin = RepeatedLine(g_offsets, &earlier);
+    if (pin < 0) return true;
+    snprintf(why, WHY_SIZE, "line %u is named twice (pins %d and %d)", g_offsets[pin], earlier, pin);
+    return false;
+}
+
+// Where the chip cannot be opened for lack of permission, the lines are checked when the board is
+// opened, which then says so.
+static bool OpenChip(const char *value, const LineSpec &spec)
+{
+    char why[WHY_SIZE];
+    if (!ChipPath(spec.chip)) {
+        snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)", spec.chip);
+        Refuse(value, why);
+        return false;
+    }
+    g_chip = open(g_path, O_RDWR | O_CLOEXEC);
+    if (g_chip < 0 && errno == EACCES) return true;
+    gpiochip_info chip = {};
+    if (g_chip < 0 || !IsChip(g_chip, &chip)) {
+        snprintf(why, WHY_SIZE, g_chip < 0 ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", g_path,
+                 strerror(errno));
+        Refuse(value, why);
+        return false;
+    }
+    if (Resolve(spec, chip, why)) return true;
+    Refuse(value, why);
+    return false;
+}
+
+uint32_t CgosLibInitialize(void)
+{
+    if (g_initialized) return 1;
+    const char *value = getenv(VARIABLE);
+    if (value == nullptr || value[0] == '\0') {
+        char line[sizeof FORM + 128];
+        snprintf(line, sizeof line, "%s is not set: no line is driven that nobody named; %s", VARIABLE, FORM);
+        Say(line);
+        return 0;
+    }
+    LineSpec spec;
+    char why[WHY_SIZE];
+    if (!ParseLineSpec(value, &spec, why)) {
+        Refuse(value, why);
+        return 0;
+    }
+    if (!OpenChip(value, spec)) {
+        if (g_chip >= 0) close(g_chip);
+        g_chip = -1;
+        return 0;
+    }
+    g_initialized = true;
+    g_direction = PORT_MASK;
+    g_latch = 0;
+    return 1;
+}
+
+uint32_t CgosLibIsAvailable(void) { return g_initialized ? 1 : 0; }
+
+// Each busy line, with the program that holds it.
+static void SayBusy()
+{
+    char line[BUSY_SIZE];
+    int length = snprintf(line, sizeof line, "lines held by another program on %s:", g_path);
+    for (size_t pin = 0; pin < PORT_LINES && length > 0 && static_cast<size_t>(length) < sizeof line; ++pin) {
+        gpio_v2_line_info info = {};
+        info.offset = g_offsets[pin];
+        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0 ||
+            (info.flags & GPIO_V2_LINE_FLAG_USED) == 0)
+            continue;
+        length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
+                           " pin %zu (line %u) by \"%.*s\"", pin, info.offset,
+                           static_cast<int>(sizeof info.consumer), info.consumer);
+    }
+    Say(line);
+}
+
+// The eight lines as they are: no direction or value changes with the request.
+uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    if (!g_initialized || a != 0 || b != 0 || c != 0 || d != 0) return 0;
+    if (g_request >= 0) return HANDLE;
+    if (g_chip < 0) {
+        errno = EACCES;
+        char line[BUSY_SIZE];
+        snprintf(line, sizeof line,
+                 "%s: %s; access is usually given by the device's group (ls -l %s; then, for example, "
+                 "adduser $USER gpio and a new login)",
+                 g_path, strerror(errno), g_path);
+        Say(line);
+        return 0;
+    }
+    gpio_v2_line_request request = {};
+    memcpy(request.offsets, g_offsets, sizeof g_offsets);
+    snprintf(request.consumer, sizeof request.consumer, "%s", CONSUMER);
+    request.num_lines = PORT_LINES;
+    if (ioctl(g_chip, GPIO_V2_GET_LINE_IOCTL, &request) != 0) {
+        if (errno == EBUSY)
+            SayBusy();
+        else
+            SayFailure("requesting the port's lines on");
+        return 0;
+    }
+    g_request = request.fd;
+    // The port's directions are the lines' own until the program sets them.
+    g_direction = PORT_MASK;
+    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
+        gpio_v2_line_info info = {};
+        info.offset = g_offsets[pin];
+        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
+            (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0)
+            g_direction &= ~(1u << pin);
+    }
+    return HANDLE;
+}
+
+uint32_t CgosBoardClose(uint32_t handle)
+{
+    if (!g_initialized || handle != HANDLE || g_request < 0) return 0;
+    close(g_request);
+    g_request = -1;
+    return 1;
+}
+
+uint32_t CgosLibUninitialize(void)
+{
+    if (!g_initialized) return 0;
+    if (g_request >= 0) close(g_request);
+    if (g_chip >= 0) close(g_chip);
+    g_request = g_chip = -1;
+    g_initialized = false;
+    return 1;
+}
+
+static bool ValidPortCall(uint32_t handle, uint32_t unit)
+{
+    return g_initialized && g_request >= 0 && handle == HANDLE && unit == UNIT;
+}
+
+// The pins that become outputs drive their latched bits, in the same reconfiguration.
+uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
+{
+    if (!ValidPortCall(handle, unit) || direction > PORT_MASK) return 0;
+    const uint32_t outputs = ~direction & PORT_MASK;
+    gpio_v2_line_config config = {};
+    config.flags = GPIO_V2_LINE_FLAG_INPUT;
+    if (outputs != 0) {
+        config.num_attrs = 2;
+        config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+        config.attrs[0].attr.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+        config.attrs[0].mask = outputs;
+        config.attrs[1].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+        config.attrs[1].attr.values = g_latch & outputs;
+        config.attrs[1].mask = outputs;
+    }
+    if (ioctl(g_request, GPIO_V2_LINE_SET_CONFIG_IOCTL, &config) != 0) {
+        SayFailure("setting the pins' directions on");
+        return 0;
+    }
+    g_direction = direction;
+    return 1;
+}
+
+uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
+{
+    if (!ValidPortCall(handle, unit) || value == nullptr) return 0;
+    gpio_v2_line_values levels = {};
+    levels.mask = PORT_MASK;
+    if (ioctl(g_request, GPIO_V2_LINE_GET_VALUES_IOCTL, &levels) != 0) {
+        SayFailure("reading the pins of");
+        return 0;
+    }
+    *value = static_cast<uint32_t>(levels.bits & PORT_MASK);
+    return 1;
+}
+
+// The input pins' bits are kept for when they become outputs.
+uint32_t CgosIOWrite(uint32_t handle, uint32_t unit, uint32_t value)
+{
+    if (!ValidPortCall(handle, unit) || value > PORT_MASK) return 0;
+    const uint32_t outputs = ~g_direction & PORT_MASK;
+    if (outputs != 0) {
+        gpio_v2_line_values levels = {};
+        levels.bits = value & outputs;
+        levels.mask = outputs;
+        if (ioctl(g_request, GPIO_V2_LINE_SET_VALUES_IOCTL, &levels) != 0) {
+            SayFailure("writing the pins of");
+            return 0;
+        }
+    }
+    g_latch = value;
+    return 1;
+}

@@ -1,0 +1,137 @@
+// VELMOR_GPIO_LINES taken apart: the chip before the last ':', the lines after it.
+#include "board/gpiochip/line_spec.h"
+
+#include <cstdio>
+#include <cstring>
+
+static constexpr uint32_t LARGEST_OFFSET = 0xFFFF;  // far beyond any chip's lines
+static constexpr unsigned DECIMAL_BASE = 10;
+
+// A decimal offset, the whole of [text, end); false for anything else.
+static bool Offset(const char *text, const char *end, uint32_t *offset)
+{
+    if (text == end) return false;
+    uint32_t value = 0;
+    for (const char *c = text; c < end; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * DECIMAL_BASE + static_cast<uint32_t>(*c - '0');
+        if (value > LARGEST_OFFSET) return false;
+    }
+    *offset = value;
+    return true;
+}
+
+// A range "first-last" of offsets, first not above last.
+static bool Range(const char *text, const char *end, uint32_t *first, uint32_t *last)
+{
+    const char *dash = static_cast<const char *>(memchr(text, '-', static_cast<size_t>(end - text)));
+    return dash != nullptr && Offset(text, dash, first) && Offset(dash + 1, end, last);
+}
+
+struct Parse {
+    LineSpec *spec;
+    size_t count;  // lines named so far, also beyond the eight kept
+    char (&why)[WHY_SIZE];
+};
+
+static void Add(Parse &parse, const LineRef &line)
+{
+    if (parse.count < PORT_LINES) parse.spec->lines[parse.count] = line;
+    ++parse.count;
+}
+
+static bool Item(Parse &parse, const char *text, const char *end)
+{
+    const int length = static_cast<int>(end - text);
+    uint32_t first = 0;
+    uint32_t last = 0;
+    if (Offset(text, end, &first)) {
+        Add(parse, {false, first, ""});
+        return true;
+    }
+    if (Range(text, end, &first, &last)) {
+        if (first > last) {
+            snprintf(parse.why, WHY_SIZE, "the range %.*s runs backwards", length, text);
+            return false;
+        }
+        for (uint32_t offset = first; offset <= last; ++offset) {
+            if (parse.count >= PORT_LINES) {
+                parse.count += last - offset + 1;  // counted, not kept
+                break;
+            }
+            Add(parse, {false, offset, ""});
+        }
+        return true;
+    }
+    if (text == end) {
+        snprintf(parse.why, WHY_SIZE, "an empty line in the list");
+        return false;
+    }
+    if (static_cast<size_t>(length) >= LINE_NAME_SIZE) {
+        snprintf(parse.why, WHY_SIZE, "the line name %.20s... is longer than %zu characters", text,
+                 LINE_NAME_SIZE - 1);
+        return false;
+    }
+    LineRef named = {true, 0, ""};
+    memcpy(named.name, text, static_cast<size_t>(length));
+    named.name[length] = '\0';
+    Add(parse, named);
+    return true;
+}
+
+int RepeatedLine(const uint32_t (&offsets)[PORT_LINES], int *earlier)
+{
+    for (size_t pin = 1; pin < PORT_LINES; ++pin)
+        for (size_t before = 0; before < pin; ++before)
+            if (offsets[pin] == offsets[before]) {
+                *earlier = static_cast<int>(before);
+                return static_cast<int>(pin);
+            }
+    return -1;
+}
+
+bool ParseLineSpec(const char *text, LineSpec *spec, char (&why)[WHY_SIZE])
+{
+    const char *colon = strrchr(text, ':');
+    if (colon == nullptr) {
+        snprintf(why, WHY_SIZE, "no ':' between the chip and its lines");
+        return false;
+    }
+    const size_t chipLength = static_cast<size_t>(colon - text);
+    if (chipLength == 0 || chipLength >= CHIP_TEXT_SIZE) {
+        snprintf(why, WHY_SIZE, chipLength == 0 ? "no chip before the ':'" : "the chip's name is too long");
+        return false;
+    }
+    memcpy(spec->chip, text, chipLength);
+    spec->chip[chipLength] = '\0';
+    Parse parse = {spec, 0, why};
+    for (const char *item = colon + 1;;) {
+        const char *comma = strchr(item, ',');
+        const char *end = comma != nullptr ? comma : item + strlen(item);
+        if (!Item(parse, item, end)) return false;
+        if (comma == nullptr) break;
+        item = comma + 1;
+    }
+    if (parse.count != PORT_LINES) {
+        snprintf(why, WHY_SIZE, "%zu line%s, not %zu", parse.count, parse.count == 1 ? "" : "s", PORT_LINES);
+        return false;
+    }
+    uint32_t offsets[PORT_LINES];
+    for (size_t pin = 0; pin < PORT_LINES; ++pin)
+        offsets[pin] = spec->lines[pin].byName ? LARGEST_OFFSET + 1 + pin : spec->lines[pin].offset;
+    int earlier = 0;
+    const int pin = RepeatedLine(offsets, &earlier);
+    if (pin >= 0) {
+        snprintf(why, WHY_SIZE, "line %u is named twice (pins %d and %d)", offsets[pin], earlier, pin);
+        return false;
+    }
+    for (size_t a = 1; a < PORT_LINES; ++a)
+        for (size_t b = 0; b < a; ++b)
+            if (spec->lines[a].byName && spec->lines[b].byName &&
+                strcmp(spec->lines[a].name, spec->lines[b].name) == 0) {
+                snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)", spec->lines[a].name, b,
+                         a);
+                return false;
+            }
+    return true;
+}

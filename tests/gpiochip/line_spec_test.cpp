@@ -1,0 +1,86 @@
+// VELMOR_GPIO_LINES taken apart without a chip: the forms it takes, and each refusal with its
+// reason.
+#include "board/gpiochip/line_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Accepted {
+    const char *name;
+    const char *text;
+    std::string chip;
+    std::string lines;  // each pin's offset, or its name in brackets
+};
+
+void PrintTo(const Accepted &a, std::ostream *os) { *os << a.name; }
+
+std::string LinesOf(const LineSpec &spec)
+{
+    std::string lines;
+    for (const LineRef &line : spec.lines)
+        lines += (lines.empty() ? "" : ",") +
+                 (line.byName ? "[" + std::string(line.name) + "]" : std::to_string(line.offset));
+    return lines;
+}
+
+class AcceptedSpec : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedSpec, NamesTheChipAndEightLines)
+{
+    LineSpec spec;
+    char why[WHY_SIZE] = "";
+    ASSERT_TRUE(ParseLineSpec(GetParam().text, &spec, why)) << why;
+    EXPECT_EQ(spec.chip, GetParam().chip);
+    EXPECT_EQ(LinesOf(spec), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AcceptedSpec,
+    testing::Values(
+        Accepted{"Range", "gpiochip0:0-7", "gpiochip0", "0,1,2,3,4,5,6,7"},
+        Accepted{"Offsets", "gpiochip0:17,27,22,23,24,25,5,6", "gpiochip0", "17,27,22,23,24,25,5,6"},
+        Accepted{"RangesAndOffsets", "/dev/gpiochip2:8-11,3,12-14", "/dev/gpiochip2", "8,9,10,11,3,12,13,14"},
+        Accepted{"Names", "gpio-sim.0-node0:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7",
+                 "gpio-sim.0-node0", "[PORT0],[PORT1],[PORT2],[PORT3],[PORT4],[PORT5],[PORT6],[PORT7]"},
+        // a label with a colon (ACPI's "INT34C5:00"): the lines follow the last one
+        Accepted{"LabelWithAColon", "INT34C5:00:0-3,GPIO17,5-7", "INT34C5:00", "0,1,2,3,[GPIO17],5,6,7"}),
+    [](const testing::TestParamInfo<Accepted> &info) { return std::string(info.param.name); });
+
+struct Refused {
+    const char *name;
+    const char *text;
+    std::string why;
+};
+
+void PrintTo(const Refused &r, std::ostream *os) { *os << r.name; }
+
+class RefusedSpec : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedSpec, SaysWhatIsWrong)
+{
+    LineSpec spec;
+    char why[WHY_SIZE] = "";
+    EXPECT_FALSE(ParseLineSpec(GetParam().text, &spec, why));
+    EXPECT_EQ(std::string(why), GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedSpec,
+    testing::Values(Refused{"NoColon", "gpiochip0", "no ':' between the chip and its lines"},
+                    Refused{"NoChip", ":0-7", "no chip before the ':'"},
+                    Refused{"Seven", "gpiochip0:0-6", "7 lines, not 8"},
+                    Refused{"Nine", "gpiochip0:0-7,9", "9 lines, not 8"},
+                    Refused{"AWholeChip", "gpiochip0:0-65535", "65536 lines, not 8"},
+                    Refused{"None", "gpiochip0:", "an empty line in the list"},
+                    Refused{"EmptyItem", "gpiochip0:0-3,,4-7", "an empty line in the list"},
+                    Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
+                    Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
+                    Refused{"NameTwice", "gpiochip0:A,B,C,D,E,F,G,A", "line A is named twice (pins 0 and 7)"},
+                    Refused{"LongName", "gpiochip0:0-6,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
+                            "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"}),
+    [](const testing::TestParamInfo<Refused> &info) { return std::string(info.param.name); });
+
+}  // namespace
