@@ -43,7 +43,7 @@ static void Say(const char *text) { fprintf(stderr, "libCgos.so (GPIO chip): %s\
 
 static void Refuse(const char *value, const char *why)
 {
-    char line[WHY_SIZE + SHOWN_SIZE + sizeof FORM + 16];
+    char line[WHY_SIZE + SHOWN_SIZE + sizeof FORM + sizeof VARIABLE + 16];
     snprintf(line, sizeof line, "%s=\"%.*s\": %s; %s", VARIABLE, static_cast<int>(SHOWN_SIZE), value, why,
              FORM);
     Say(line);

@@ -1,0 +1,192 @@
+#!/bin/sh
+# The GPIO chip board library on the kernel's own GPIO simulator, run inside the test virtual
+# machine by its init: a gpio-sim chip of 16 lines, the port on lines 8 to 15, so that lines 0 to
+# 7 must stay untouched. Every check looks from outside the program: the lines' directions and
+# consumer in debugfs, the levels the program drives in sim_gpioN/value, the levels it reads set
+# with sim_gpioN/pull. Prints "ok - ..." or "not ok - ..." for each check; the status is the count
+# of failures.
+PROGRAM=/velmor/bin/velmor-gpio-demo
+LIBRARY=/velmor/lib/gpiochip
+SIM=/sys/kernel/config/gpio-sim/port
+DEBUG=/sys/kernel/debug/gpio
+CONSUMER=velmor-gpio-demo
+failures=0
+
+check() {  # name, then a command that must succeed
+    name=$1
+    shift
+    if "$@"; then
+        echo "ok - $name"
+    else
+        echo "not ok - $name"
+        failures=$((failures + 1))
+        echo "# standard error:"; sed 's/^/#   /' /tmp/err 2>/dev/null
+        echo "# standard output, its end:"; tail -n 5 /tmp/out 2>/dev/null | sed 's/^/#   /'
+    fi
+}
+
+make_chip() {
+    mkdir -p $SIM/bank0 || return 1
+    echo 16 > $SIM/bank0/num_lines
+    echo vsim-port > $SIM/bank0/label
+    for offset in 8 9 10 11 12 13 14 15; do
+        mkdir $SIM/bank0/line$offset
+        echo PORT$((offset - 8)) > $SIM/bank0/line$offset/name
+    done
+    echo 1 > $SIM/live || return 1
+    CHIP=$(cat $SIM/bank0/chip_name)
+    LINES_DIR=/sys/devices/platform/$(cat $SIM/dev_name)/$CHIP
+    BASE=$(sed -n "s/^$CHIP: GPIOs \([0-9]*\)-.*/\1/p" $DEBUG)
+    [ -e /dev/$CHIP ] && [ -n "$BASE" ]
+}
+
+# The debugfs row of a line (only requested lines have one), and what it says.
+row() { grep "gpio-$((BASE + $1)) " $DEBUG; }
+held() { row $1 | grep -q "|$CONSUMER"; }
+direction_is() { row $1 | grep -q ") $2 "; }
+none_held() { ! grep -q "|$CONSUMER" $DEBUG; }
+first_eight_untouched() { for offset in 0 1 2 3 4 5 6 7; do row $offset >/dev/null && return 1; done; return 0; }
+level_is() { [ "$(cat $LINES_DIR/sim_gpio$1/value)" = "$2" ]; }
+
+# Levels on the port's lines by their pulls, written while the lines are inputs, the opposite first:
+# a pull sets a line's level only when it changes.
+pulls() {  # the byte of levels, pin n in bit n
+    for pin in 0 1 2 3 4 5 6 7; do
+        if [ $((($1 >> pin) & 1)) = 1 ]; then want=pull-up other=pull-down; else want=pull-down other=pull-up; fi
+        echo $other > $LINES_DIR/sim_gpio$((pin + 8))/pull
+        echo $want > $LINES_DIR/sim_gpio$((pin + 8))/pull
+    done
+}
+
+# A whole session through a pipe: its output, errors and status in /tmp.
+run() {  # lines, input
+    printf "$2" | VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
+    echo $? > /tmp/status
+}
+run_unset() {
+    printf "$1" | env -u VELMOR_GPIO_LINES LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
+    echo $? > /tmp/status
+}
+
+# A session held open, answered a line at a time, for the checks made while it runs.
+start() {  # lines
+    rm -f /tmp/in
+    mkfifo /tmp/in
+    VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM < /tmp/in > /tmp/out 2> /tmp/err &
+    SESSION=$!
+    exec 3> /tmp/in
+    sleep 1
+}
+answer() { printf "$1" >&3; sleep 1; }
+finish() { printf 'q\n' >&3; exec 3>&-; wait $SESSION; echo $? > /tmp/status; }
+
+status_is() { [ "$(cat /tmp/status)" = "$1" ]; }
+out_has() { grep -qF -- "$1" /tmp/out; }
+err_has() { grep -qF -- "$1" /tmp/err; }
+err_lines() { [ "$(wc -l < /tmp/err)" = "$1" ]; }
+completed() { status_is 0 && out_has "VELMOR GPIO FUNCTION completed." && err_lines 0; }
+
+all_lines() { for offset in 8 9 10 11 12 13 14 15; do "$@" $offset || return 1; done; }
+is_out() { direction_is $1 out; }
+is_in() { direction_is $1 in; }
+
+check "a gpio-sim chip of 16 lines" make_chip || exit 1
+PORT="$CHIP:8-15"
+
+echo "# choice 1 sets every line's direction; lines 0 to 7 are never requested"
+start "$PORT"
+answer '1\n0\n'
+check "choice 1, 0: the port's lines are held" all_lines held
+check "choice 1, 0: every line an output" all_lines is_out
+check "lines 0 to 7 untouched" first_eight_untouched
+answer '1\n1\n'
+check "choice 1, 1: every line an input" all_lines is_in
+echo "# choice 2 sets them one by one"
+answer '2\n0\n1\n0\n1\n1\n1\n0\n0\n'
+for offset in 8 10 14 15; do check "choice 2: line $offset an output" is_out $offset; done
+for offset in 9 11 12 13; do check "choice 2: line $offset an input" is_in $offset; done
+echo "# choices 5 and 6 drive the outputs; 6 changes one line only"
+answer '1\n0\n5\n165\nq\n'
+for pin in 0 1 2 3 4 5 6 7; do check "choice 5, 165: pin $pin" level_is $((pin + 8)) $(((165 >> pin) & 1)); done
+answer '6\n1\n1\nq\n'
+for pin in 0 1 2 3 4 5 6 7; do check "choice 6, pin 1 set: pin $pin" level_is $((pin + 8)) $(((167 >> pin) & 1)); done
+echo "# a byte written while the pins are inputs is driven once they are outputs"
+answer '1\n1\n5\n170\nq\n'
+check "written while inputs: still inputs" all_lines is_in
+answer '1\n0\n'
+for pin in 0 1 2 3 4 5 6 7; do check "170 driven once outputs: pin $pin" level_is $((pin + 8)) $(((170 >> pin) & 1)); done
+answer '1\n1\n'
+echo "# choices 3 and 4 read the levels the pulls set"
+pulls 90
+answer '3\n4\n'
+check "choice 3 reads 0x5a" out_has "Byte value received from GPIO = 0x5a"
+check "choice 4 lists its bits" out_has "$(printf 'Value:\t0\t1\t0\t1\t1\t0\t1\t0')"
+finish
+check "the session ends as quit does" completed
+check "after quit no line has our consumer" none_held
+
+echo "# choice 7: gpio-sim has no wiring, its inputs follow their pulls"
+for layout in 0 1; do
+    # layout 0 drives pins 0-3 and reads pins 4-7 (here 1010: only 0xa passes); layout 1 drives
+    # pins 4-7 and reads pins 0-3 (here 0011: only 0x30 passes)
+    if [ $layout = 0 ]; then levels=160 passing=0xa; else levels=3 passing=0x30; fi
+    pulls $levels
+    run "$PORT" "7\n0\n$layout\n-1\nq\n"
+    check "layout $layout: the value the pulls give passes" out_has "PASSED: Output: $passing  Input: $passing "
+    check "layout $layout: the 15 others fail" out_has "Values written : 16 and Errors: 15"
+    check "layout $layout: the run fails" out_has "FAILED: GPIO Loopback Test"
+    check "layout $layout: the session ends as quit does" completed
+done
+
+echo "# the lines and the chip named every way"
+for lines in "$CHIP:8,9,10,11,12,13,14,15" "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7" \
+    "/dev/$CHIP:8-11,12-15" "vsim-port:8-15"; do
+    pulls 90
+    run "$lines" '3\nq\n'
+    check "$lines: reads the port" out_has "Byte value received from GPIO = 0x5a"
+    check "$lines: ends as quit does" completed
+done
+
+echo "# every refusal: one line on standard error, the Init error line, status 1, nothing requested"
+refused() {  # expected text on standard error, expected Init error
+    status_is 1 && err_lines 1 && err_has "$1" && out_has "Init error: $2" && none_held
+}
+refused_beside_holder() {  # the same while another session holds the port's lines
+    status_is 1 && err_lines 1 && err_has "$1" && out_has "Init error: $2" && ! held 4 && ! held 5
+}
+NOT_INITIALISED="Could not initialize CGOS library SOFTWARE FAILURE"
+run_unset 'q\n'
+check "unset" refused "VELMOR_GPIO_LINES is not set" "$NOT_INITIALISED"
+for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, not 8" \
+    "$CHIP:8-15,0|9 lines, not 8" "$CHIP:8-14,8|line 8 is named twice" \
+    "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT6|line PORT6 is named twice" \
+    "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,GPIO99|has no line named GPIO99" "gpiochip9:0-7|no GPIO chip gpiochip9" \
+    "/dev/null:0-7|/dev/null is not a GPIO chip" "$CHIP:9-16|has no line 16"; do
+    lines=${case%%|*}
+    run "$lines" 'q\n'
+    check "refused: $lines" refused "${case#*|}" "$NOT_INITIALISED"
+    grep -qF "for example VELMOR_GPIO_LINES=gpiochip0:0-7" /tmp/err || check "refused: $lines shows the form" false
+done
+NOT_OPENED="Could not open board via CGOS HARDWARE FAILURE"
+start "$PORT"
+run "$CHIP:4-11" 'q\n'
+check "lines held by another program" refused_beside_holder "pin 4 (line 8) by \"$CONSUMER\"" "$NOT_OPENED"
+check "the holder keeps its lines" all_lines held
+check "lines 0 to 7 untouched by the refused one" first_eight_untouched
+finish
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "no permission: the device's path, the reason, the group" refused "/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_OPENED"
+
+echo "# the chip removed while the program waits at the menu"
+start "$PORT"
+answer '3\n'
+echo 0 > $SIM/live
+answer '3\n'
+finish
+check "the next read is reported: the system's reason" err_has "reading the pins of /dev/$CHIP: No such device"
+check "the next read is reported: the program's report" err_has "error: Could not read GPIO state via CGOS"
+check "quit still ends cleanly" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -q 'VELMOR GPIO FUNCTION completed.' /tmp/out"
+
+echo "# $failures failed"
+exit $failures
