@@ -49,6 +49,7 @@ static const char BYTE_PROMPT[] = "Enter value 0-255 or q to quit:";  // one row
 static constexpr int32_t LOW_BYTE = 0xFF;
 static constexpr int QUIET_MS = 5;
 static constexpr int SETTLED_MS = 200;
+static constexpr int SETTLED_TRIES = 10;
 static constexpr int64_t INT32_MAX_MAGNITUDE = 2147483647;
 static constexpr int64_t INT32_MIN_MAGNITUDE = 2147483648;
 
@@ -69,30 +70,25 @@ static std::string Row(int row)
     return std::string(text, length);
 }
 
-static bool RowIsFull(int row)
-{
-    VTermScreenCell cell;
-    const VTermPos last = {row, COLUMNS - 1};
-    return vterm_screen_get_cell(vterm_obtain_screen(g_screen), last, &cell) != 0 && cell.chars[0] != 0;
-}
-
-// The answer on the screen: the line of the last prompt of choice 5 above the cursor, which must
-// end on the row the cursor's row follows (Enter started that one). An answer read but drawn
-// nowhere, or drawn on a row of its own, shows as nothing.
+// The answer on the screen: the line of the last prompt of choice 5 above the cursor, over every
+// row from the prompt's to the one above the cursor (Enter started the cursor's row), blank cells
+// as spaces: an answer read but not drawn, or drawn on a row of its own, shows as what those rows
+// hold. No prompt on the screen (a line longer than the screen) leaves nothing to check: false.
 static bool ShownAnswer(std::string *answer)
 {
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(g_screen), &cursor);
     for (int row = cursor.row - 1; row >= 0; --row) {
         // The prompt starts its row: the same text typed as an answer does not.
-        const std::string text = Row(row);
-        if (text.rfind(BYTE_PROMPT, 0) != 0) continue;
-        // A line that wraps fills its rows: only its end can have blanks that are no characters,
-        // and a row that is not full ends what the line shows (a line end drawn as one).
-        *answer = text.substr(sizeof BYTE_PROMPT - 1);
-        int next = row + 1;
-        for (; next < cursor.row && RowIsFull(next - 1); ++next) *answer += Row(next);
-        if (next != cursor.row) answer->clear();
+        if (Row(row).rfind(BYTE_PROMPT, 0) != 0) continue;
+        answer->clear();
+        for (int next = row; next < cursor.row; ++next) {
+            std::string text = Row(next);
+            if (next + 1 < cursor.row && text.size() < static_cast<size_t>(COLUMNS))
+                text.resize(COLUMNS, ' ');
+            *answer += text;
+        }
+        answer->erase(0, sizeof BYTE_PROMPT - 1);
         while (!answer->empty() && answer->back() == ' ') answer->pop_back();
         return true;
     }
@@ -123,16 +119,19 @@ static bool LeadingNumber(const std::string &text, int32_t *number)
 static void CheckWrite(uint32_t value, int choice)
 {
     if (choice != 5 || !EditorHoldsTerminal()) return;
-    // What the program wrote reaches the master side a moment later, and the program waits here
-    // meanwhile: the screen is read once nothing more has come for a while, and again after a
-    // longer while before a difference counts.
+    // What the program wrote reaches the master side a moment later (later still on a loaded
+    // machine, where the kernel's flush of a pseudo-terminal waits for a processor), and the
+    // program waits here meanwhile: the screen is read once nothing more has come for a while, and
+    // again for up to SETTLED_TRIES longer whiles before a difference counts.
     std::string answer;
-    for (const int quietMs : {QUIET_MS, SETTLED_MS}) {
+    for (int tries = 0; tries <= SETTLED_TRIES; ++tries) {
         do {
             Draw();
-        } while (poll(std::array<pollfd, 1>{{{g_master, POLLIN, 0}}}.data(), 1, quietMs) > 0);
+        } while (poll(std::array<pollfd, 1>{{{g_master, POLLIN, 0}}}.data(), 1,
+                      tries == 0 ? QUIET_MS : SETTLED_MS) > 0);
         std::lock_guard<std::mutex> drawing(g_drawing);
         int32_t shown = 0;
+        // An answer without a number writes the previous value again: nothing to compare.
         if (!ShownAnswer(&answer) || !LeadingNumber(answer, &shown)) return;
         if ((static_cast<uint32_t>(shown) & LOW_BYTE) == value) return;
     }
