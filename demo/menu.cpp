@@ -72,7 +72,7 @@ static void RunMenuLoop()
 static bool ReportedConsoleFailure()
 {
     const char *inputError = ConsoleReadErrorText();
-    if (inputError != nullptr) ConsoleReportFailure("standard input", inputError);
+    if (inputError != nullptr) ConsoleReportFailure(ConsoleReadErrorSubject(), inputError);
     const char *outputError = ConsoleFlush() ? nullptr : ConsoleOutputErrorText();
     if (outputError != nullptr) ConsoleReportFailure("standard output", outputError);
     return inputError != nullptr || outputError != nullptr;

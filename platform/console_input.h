@@ -9,8 +9,10 @@ constexpr int CONSOLE_READ_ERROR = -2;
 // arrives. The end and an error are final: every later read returns the same.
 int ConsoleReadByte();
 
-// The system's text for the read error, or null while there is none.
+// The system's text for the read error, or null while there is none, and what it is said of:
+// standard input, or standard input refused for its encoding.
 const char *ConsoleReadErrorText();
+const char *ConsoleReadErrorSubject();
 
 // Forgets held input, the end and any error, for a new dialogue in the same process.
 void ConsoleInputReset();

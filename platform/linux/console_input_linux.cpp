@@ -6,6 +6,7 @@
 // edited at the prompt. Whole lines and the end of input that wait in the terminal before the
 // editor holds it are read as the kernel gives them.
 #include "platform/console_input.h"
+#include "platform/input_start.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/line_editor.h"
 #include "platform/linux/returned_keys.h"
@@ -35,6 +36,8 @@ static const char *g_edited = nullptr;  // what is left of the line the editor g
 static size_t g_editedLeft = 0;
 static int g_state = READING;
 static SystemError g_error = {0, 0};
+static bool g_utf16 = false;         // the input began with a UTF-16 byte order mark
+static bool g_startChecked = false;  // how redirected input begins was looked at
 static unsigned long g_readCount = 0;
 
 static bool HoldingKeys() { return g_keysStart != NO_KEYS; }
@@ -71,6 +74,24 @@ static void NoteLinesRead(const unsigned char *bytes, size_t count)
 {
     LineEditorRemember(bytes, count);
     NoteEchoedLineEnd(bytes, count);
+}
+
+static bool Fill();
+
+// Redirected input's first bytes: a UTF-8 byte order mark goes, a UTF-16 one is refused.
+static void CheckInputStart()
+{
+    g_startChecked = true;
+    if (StandardInputIsTerminal()) return;
+    InputStart start = INPUT_START_UNDECIDED;
+    while ((start = ClassifyInputStart(g_held + g_start, g_end - g_start, g_state != READING)) ==
+               INPUT_START_UNDECIDED &&
+           g_end < sizeof g_held && Fill()) {}
+    if (start == INPUT_START_UTF8_MARK) g_start += UTF8_MARK_SIZE;
+    if (start != INPUT_START_UTF16_MARK) return;
+    g_utf16 = true;
+    g_start = g_end = 0;
+    g_state = CONSOLE_READ_ERROR;
 }
 
 // Waits for more input. A non-blocking descriptor left by the parent is waited on, not taken for
@@ -213,7 +234,11 @@ static bool AtLineStart()
     return g_editedLeft == 0 && (g_start == g_end || (HoldingKeys() && g_start == g_keysStart));
 }
 
-static bool Available() { return ConsoleInputHeld() || Fill(); }
+static bool Available()
+{
+    if (!g_startChecked) CheckInputStart();
+    return ConsoleInputHeld() || Fill();
+}
 
 static int PeekByte() { return g_editedLeft > 0 ? static_cast<unsigned char>(*g_edited) : g_held[g_start]; }
 
@@ -250,9 +275,12 @@ const char *ConsoleReadErrorText()
 {
     static char text[REASON_SIZE];
     if (g_state != CONSOLE_READ_ERROR) return nullptr;
+    if (g_utf16) return UTF16_INPUT_REASON;
     SystemErrorText(g_error, "standard input", text, sizeof text);
     return text;
 }
+
+const char *ConsoleReadErrorSubject() { return g_utf16 ? UTF16_INPUT_SUBJECT : "standard input"; }
 
 void ConsoleInputReset()
 {
@@ -262,4 +290,6 @@ void ConsoleInputReset()
     g_editedLeft = 0;
     g_state = READING;
     g_error = {0, 0};
+    g_utf16 = false;
+    g_startChecked = false;
 }

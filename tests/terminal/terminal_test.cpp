@@ -3,6 +3,7 @@
 // screen. On Linux, and as the Windows build on Wine's console.
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/terminal.h"
+#include "tests/terminal/tmux.h"
 #include "tests/transcript/dialogue.h"
 #include "tests/transcript/process.h"
 
@@ -637,6 +638,45 @@ TEST(WindowsConsole, ASystemMessageShowsInTheSystemsLanguage)
                         "\xd0\xbd\xd0\xb5\xd0\xbd\xd0\xb0\xd0\xb9\xd0\xb4\xd0\xb5\xd0\xbd."),
               std::string::npos)
         << terminal.screen;
+}
+
+}  // namespace
+
+namespace {
+
+// A script redirected into the program from an interactive console (cmd in a window): a key typed
+// in the window ends no run, since it could never become the menu's next line; the script's
+// answers stay answers. Wine reads the console's keys only once something has read the console,
+// so the program is started from an interactive cmd, as a user starts it.
+TEST(RedirectedInput, AKeyInTheConsoleEndsNoRun)
+{
+    if (!UnderWine()) GTEST_SKIP() << "the Windows console";
+    const std::string folder = Setting("PROGRAM_FAKE");
+    const std::string script = "/tmp/velmor-redirected-" + std::to_string(getpid()) + ".txt";
+    {
+        FILE *file = fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs("7\r\n0\r\n0\r\n0\r\n-1\r\nq\r\n", file);
+        fclose(file);
+    }
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(100, 40, Setting("PROGRAM_WINE", "/usr/lib/wine/wine64") + " cmd"));
+    ASSERT_TRUE(tmux.WaitFor(">")) << tmux.Screen();
+    tmux.Literally("set FAKE_CGOS=read_delay_ms=100");
+    tmux.Keys("Enter");
+    tmux.Literally("Z:" + folder + "/velmor-gpio-demo.exe < Z:" + script);
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Output: 0x")) << tmux.Screen();
+    tmux.Keys("z");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen(true);
+    const std::string screen = tmux.Screen(true);
+    size_t runs = 0;
+    for (size_t at = screen.find("Values written : 16"); at != std::string::npos;
+         at = screen.find("Values written : 16", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << screen;
+    EXPECT_EQ(screen.find("Please enter a valid option"), std::string::npos) << screen;
+    unlink(script.c_str());
 }
 
 }  // namespace

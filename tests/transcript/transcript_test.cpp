@@ -575,6 +575,64 @@ TEST(ConsoleFailure, AFailedReadIsSaidAndEndsWithStatusOne)
     EXPECT_EQ(run.calls, Session(""));
 }
 
+// Scripts saved by Windows editors: a UTF-8 byte order mark at the very start is no answer and is
+// skipped; UTF-16 (FF FE or FE FF first) is refused at the first read, as a read error, with
+// nothing written to the port.
+TEST(ScriptEncodings, AUtf8ByteOrderMarkIsSkipped)
+{
+    Transcript marked{"",
+                      Board::Fake,
+                      "",
+                      "\xEF\xBB\xBF"
+                      "5\n7\nq\nq\n",
+                      "",
+                      "",
+                      0,
+                      ""};
+    Transcript plain{"", Board::Fake, "", "5\n7\nq\nq\n", "", "", 0, ""};
+    const RunOutcome run = RunProgram(marked);
+    EXPECT_EQ(run.result.out, RunProgram(plain).result.out);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.calls, Session(Write(7)));
+}
+
+TEST(ScriptEncodings, AMarkLaterIsAnAnswerLikeAnyOther)
+{
+    Transcript t{"",
+                 Board::Fake,
+                 "",
+                 "5\n\xEF\xBB\xBF"
+                 "7\nq\nq\n",
+                 "",
+                 "",
+                 0,
+                 ""};
+    const RunOutcome run = RunProgram(t);
+    EXPECT_EQ(run.calls, Session(Write(0)));  // no number: the previous value, 0, again
+}
+
+TEST(ScriptEncodings, AUtf16ScriptIsRefused)
+{
+    for (const std::string &mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+        Transcript t{"",
+                     Board::Fake,
+                     "",
+                     mark + std::string("5\0\n\0"
+                                        "7\0\n\0",
+                                        8),
+                     "",
+                     "",
+                     0,
+                     ""};
+        const RunOutcome run = RunProgram(t);
+        EXPECT_EQ(run.result.out, BANNER + MENU) << mark;
+        EXPECT_EQ(run.result.err, "standard input is UTF-16: save the answers as ANSI or UTF-8\n");
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_EQ(run.calls, Session(""));
+    }
+}
+
 // Standard output is flushed before each report: in one log a failed pin stands inside the table.
 TEST(OneLog, AReportStandsInsideThePinTable)
 {
