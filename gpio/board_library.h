@@ -21,7 +21,7 @@ struct CgosCalls {
 extern CgosCalls g_cgos;
 
 // Room for the reason why the library could not be bound.
-constexpr size_t BOARD_LIBRARY_REASON_SIZE = 256;
+constexpr size_t BOARD_LIBRARY_REASON_SIZE = 1024;
 
 // Loads the board library and binds all eight calls, once: the library then stays for the whole
 // run, so shutdown can uninitialise it as often as it is called. On failure nothing stays bound

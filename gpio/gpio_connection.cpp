@@ -27,7 +27,7 @@ GpioStatus Velmor1185VIRGPIOInit()
     }
     char reason[BOARD_LIBRARY_REASON_SIZE];
     if (!BindBoardLibrary(reason, sizeof reason)) {
-        ConsoleReportFailure(BOARD_LIBRARY_FILE, reason);
+        ConsoleReportSystemFailure(LibraryTried(), reason);
         return FailStartup(GPIO_SOFTWARE_FAILURE, "Could not load CGOS library");
     }
     if (g_cgos.CgosLibInitialize() == 0)

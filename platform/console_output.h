@@ -22,6 +22,8 @@ void ConsoleFormat(ConsoleStream stream, const char *format, ...) __attribute__(
 // Prints "<subject>: <reason>\n" on standard error, standard output flushed first so that both
 // streams stay in order; reason is a system text.
 void ConsoleReportFailure(const char *subject, const char *reason);
+// The same, where the subject is a system text too (a path the system gave).
+void ConsoleReportSystemFailure(const char *subject, const char *reason);
 
 // Sends what standard output holds. False once standard output could not be written.
 bool ConsoleFlush();

@@ -62,6 +62,15 @@ void ConsoleReportFailure(const char *subject, const char *reason)
     WriteReportPart("\n");
 }
 
+void ConsoleReportSystemFailure(const char *subject, const char *reason)
+{
+    ConsoleFlush();
+    ConsoleWriteSystemText(CONSOLE_ERR, subject);
+    WriteReportPart(": ");
+    ConsoleWriteSystemText(CONSOLE_ERR, reason);
+    WriteReportPart("\n");
+}
+
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler
 void ConsoleFormat(ConsoleStream stream, const char *format, ...)
 {

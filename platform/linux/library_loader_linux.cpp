@@ -24,6 +24,9 @@ void *LibraryOpen(char *reason, size_t size)
     return nullptr;
 }
 
+// The loader's search has no one file to name: its reason says what it found.
+const char *LibraryTried() { return BOARD_LIBRARY_FILE; }
+
 LibraryCall LibraryFind(void *library, const char *name)
 {
     return reinterpret_cast<LibraryCall>(dlsym(library, name));

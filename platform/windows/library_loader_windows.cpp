@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -15,10 +17,52 @@ static const wchar_t LIBRARY_NAME[] = L"Cgos.dll";
 
 static constexpr size_t FOLDER_UNITS = 32768;  // the longest path Windows takes, and the longest PATH
 static constexpr size_t FOLDERS_BEFORE_PATH = 3;
+static constexpr size_t TRIED_SIZE = 1024;    // a path in UTF-8, cut where it must be
+static constexpr size_t SEARCHED_SIZE = 400;  // the folders searched, as many as fit a line
+static const char SEARCHED_SEPARATOR[] = "; ";
+static const char SEARCHED_CUT[] = "...";
 
 static wchar_t g_pathVariable[FOLDER_UNITS];
 static wchar_t g_folder[FOLDER_UNITS];
 static wchar_t g_candidate[FOLDER_UNITS];
+static char g_tried[TRIED_SIZE] = "";
+static char g_searched[SEARCHED_SIZE] = "";
+static size_t g_searchedLength = 0;
+static bool g_searchedCut = false;
+
+// Wide text as UTF-8, the system texts' form, cut at a character where it does not fit.
+static size_t Utf8Of(const wchar_t *wide, size_t units, char *text, size_t size)
+{
+    int length = static_cast<int>(units);
+    int written = 0;
+    while (length > 0 && (written = WideCharToMultiByte(CP_UTF8, 0, wide, length, text,
+                                                        static_cast<int>(size) - 1, nullptr, nullptr)) == 0)
+        length /= 2;
+    text[written] = '\0';
+    return static_cast<size_t>(written);
+}
+
+// A folder searched without finding the library, for the reason where none is found.
+static void NoteSearched(const wchar_t *folder, size_t length)
+{
+    char entry[TRIED_SIZE];
+    const size_t used = Utf8Of(folder, length, entry, sizeof entry);
+    // A folder named twice (the system folder is on PATH too) is said once.
+    for (const char *at = g_searched; *at != '\0';) {
+        const char *end = strstr(at, SEARCHED_SEPARATOR);
+        const size_t listed = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+        if (listed == used && strncmp(at, entry, used) == 0) return;
+        at = end != nullptr ? end + sizeof SEARCHED_SEPARATOR - 1 : at + listed;
+    }
+    const size_t separator = g_searchedLength > 0 ? sizeof SEARCHED_SEPARATOR - 1 : 0;
+    if (g_searchedCut || g_searchedLength + separator + used + sizeof SEARCHED_CUT >= SEARCHED_SIZE) {
+        g_searchedCut = true;
+        return;
+    }
+    snprintf(g_searched + g_searchedLength, SEARCHED_SIZE - g_searchedLength, "%s%s",
+             separator > 0 ? SEARCHED_SEPARATOR : "", entry);
+    g_searchedLength += separator + used;
+}
 
 enum FolderOutcome { NOT_THERE, LOADED, FAILED };
 
@@ -31,12 +75,15 @@ static FolderOutcome LoadFrom(const wchar_t *folder, size_t length, HMODULE *lib
                                  separated ? L"" : L"\\", LIBRARY_NAME);
     if (written < 0) return NOT_THERE;
     const DWORD attributes = GetFileAttributesW(g_candidate);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        NoteSearched(folder, length);
         return NOT_THERE;
+    }
     *library = LoadLibraryExW(g_candidate, nullptr,
                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (*library != nullptr) return LOADED;
     *error = GetLastError();
+    Utf8Of(g_candidate, wcslen(g_candidate), g_tried, sizeof g_tried);
     return FAILED;
 }
 
@@ -105,11 +152,27 @@ void *LibraryOpen(char *reason, size_t size)
     const UINT previous = SetErrorMode(quiet);
     SetErrorMode(previous | quiet);
     DWORD error = ERROR_MOD_NOT_FOUND;  // found in none of the folders
+    snprintf(g_tried, sizeof g_tried, "%s", BOARD_LIBRARY_FILE);
+    g_searched[0] = '\0';
+    g_searchedLength = 0;
+    g_searchedCut = false;
     HMODULE library = Search(&error);
     SetErrorMode(previous);
-    if (library == nullptr) SystemErrorText({0, error}, BOARD_LIBRARY_FILE, reason, size);
-    return reinterpret_cast<void *>(library);
+    if (library != nullptr) return reinterpret_cast<void *>(library);
+    char system[TRIED_SIZE];
+    SystemErrorText({0, error}, BOARD_LIBRARY_FILE, system, sizeof system);
+    const bool found = strcmp(g_tried, BOARD_LIBRARY_FILE) != 0;
+    if (!found)
+        snprintf(reason, size, "%s Searched: %s%s", system, g_searched, g_searchedCut ? SEARCHED_CUT : "");
+    else if (error == ERROR_MOD_NOT_FOUND)
+        // The file is there: what is missing is a library it needs, which the same error names.
+        snprintf(reason, size, "found, but a library it needs is missing: %s", system);
+    else
+        snprintf(reason, size, "%s", system);
+    return nullptr;
 }
+
+const char *LibraryTried() { return g_tried; }
 
 LibraryCall LibraryFind(void *library, const char *name)
 {

@@ -694,7 +694,17 @@ TEST(BoardLibrarySearch, NeverFindsALibraryInTheWorkingFolder)
         process.environment.push_back(UnderWine() ? "WINEPATH=.;lib" : "LD_LIBRARY_PATH=");
     });
     EXPECT_EQ(run.result.out, LOAD_FAILED);
-    EXPECT_EQ(run.result.err, LIBRARY + ": " + NOT_FOUND + "\n");
+    if (UnderWine()) {
+        // Found nowhere: the folders searched follow, in order, each once, the program's first.
+        const std::string said = LIBRARY + ": " + NOT_FOUND + " Searched: Z:\\";
+        EXPECT_EQ(run.result.err.substr(0, said.size()), said);
+        EXPECT_LT(run.result.err.find("\\no-library\\bin"), run.result.err.find("C:\\windows"));
+        const std::string system = "; C:\\windows\\system32;";
+        EXPECT_NE(run.result.err.find(system), std::string::npos) << run.result.err;
+        EXPECT_EQ(run.result.err.find(system), run.result.err.rfind(system)) << run.result.err;
+    } else {
+        EXPECT_EQ(run.result.err, LIBRARY + ": " + NOT_FOUND + "\n");
+    }
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, "");
 }
@@ -746,7 +756,31 @@ TEST(BoardLibrarySearch, ABrokenLibraryStopsTheSearch)
                                       WindowsPath(Setting("PROGRAM_FAKE")));
     });
     EXPECT_EQ(run.result.out, LOAD_FAILED);
-    EXPECT_EQ(run.result.err, LIBRARY + ": error 193: Bad EXE format for " + LIBRARY + ".\n");
+    EXPECT_EQ(run.result.err, WindowsPath(run.directory + "/broken") + "\\" + LIBRARY +
+                                  ": error 193: Bad EXE format for " + LIBRARY + ".\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.calls, "");
+}
+
+// A library that is there but needs one that is missing is named by its path, and says so: the
+// system's error is the same as for no library at all.
+TEST(BoardLibrarySearch, ALibraryThatNeedsAMissingOneSaysSo)
+{
+    if (!UnderWine()) GTEST_SKIP() << "the Windows search";
+    LibraryRun run;
+    RunAlone(run, [](const std::string &directory, ProcessRun &process) {
+        const std::string folder = directory + "/needy";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::string library = ReadWholeFile(FakeLibraryFile());
+        const size_t import = library.find("msvcrt.dll");
+        ASSERT_NE(import, std::string::npos);
+        library.replace(import, 10, "msvcrX.dll");  // an import that no system has
+        WriteWholeFile(folder + "/" + LIBRARY, library);
+        process.environment.push_back("WINEPATH=" + WindowsPath(folder));
+    });
+    EXPECT_EQ(run.result.out, LOAD_FAILED);
+    EXPECT_EQ(run.result.err, WindowsPath(run.directory + "/needy") + "\\" + LIBRARY +
+                                  ": found, but a library it needs is missing: " + NOT_FOUND + "\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.calls, "");
 }
@@ -783,7 +817,8 @@ TEST(BoardLibrarySearch, ABrokenLibraryIsReportedWithTheWholeReason)
     const std::string reason = UnderWine() ? "error 193: Bad EXE format for " + LIBRARY + "."
                                            : run.directory + "/board/" + LIBRARY + ": invalid ELF header";
     EXPECT_EQ(run.result.out, LOAD_FAILED);
-    EXPECT_EQ(run.result.err, LIBRARY + ": " + reason + "\n");
+    const std::string tried = UnderWine() ? WindowsPath(run.directory + "/board") + "\\" + LIBRARY : LIBRARY;
+    EXPECT_EQ(run.result.err, tried + ": " + reason + "\n");
     EXPECT_EQ(run.result.status, 1);
 }
 
@@ -797,8 +832,9 @@ TEST(BoardLibrarySearch, ASystemMessageToAFileIsInTheSystemsCodePage)
         process.environment.push_back("LC_ALL=ru_RU.UTF-8");
     });
     EXPECT_EQ(run.result.out, LOAD_FAILED);
-    EXPECT_EQ(run.result.err,
-              "Cgos.dll: error 126: \xcc\xee\xe4\xf3\xeb\xfc \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed.\n");
+    const std::string said =
+        "Cgos.dll: error 126: \xcc\xee\xe4\xf3\xeb\xfc \xed\xe5 \xed\xe0\xe9\xe4\xe5\xed. Searched: ";
+    EXPECT_EQ(run.result.err.substr(0, said.size()), said);
     EXPECT_EQ(run.result.status, 1);
 }
 
