@@ -109,6 +109,18 @@ std::string AllPinPrompts()
     return prompts;
 }
 
+// Where Windows found no Cgos.dll for the program without one: its own folder, the system folder
+// and the Windows folder, then the absolute folders of PATH (Wine's own), each once.
+std::string FoldersSearched()
+{
+    std::string folder = "Z:" + Setting("PROGRAM_NO_LIBRARY") + "/";
+    for (char &c : folder)
+        if (c == '/') c = '\\';
+    return " Searched: " + folder +
+           "; C:\\windows\\system32; C:\\windows; C:\\windows\\system32\\wbem; "
+           "C:\\windows\\system32\\WindowsPowershell\\v1.0";
+}
+
 const std::string READ_FAILED = "Could not read GPIO state via CGOS";
 const std::string SOFTWARE = "SOFTWARE FAILURE";
 const std::string HARDWARE = "HARDWARE FAILURE";
@@ -153,7 +165,7 @@ std::vector<Transcript> StartAndMenuCases()
     cases.push_back({"board does not open", Board::Fake, "handle=0", "q\n",
                      "Init error: Could not open board via CGOS HARDWARE FAILURE\n", "", 1, OPEN});
     // The system's own reason: Wine's text for error 126 is shorter than Windows's.
-    const std::string missing = UnderWine() ? "error 126: Module not found."
+    const std::string missing = UnderWine() ? "error 126: Module not found." + FoldersSearched()
                                             : "cannot open shared object file: No such file or directory";
     // Why the library could not be loaded is a diagnostic, on standard error.
     cases.push_back({"a board library that cannot be found is a start-up failure", Board::NoLibrary, "",
@@ -520,7 +532,7 @@ TEST(ConsoleFailure, AStartUpFailureOnAFullOutputIsSaid)
 {
     Transcript t{"", Board::NoLibrary, "", "q\n", "", "", 0, ""};
     RunOutcome run = RunProgram(t, false, [](ProcessRun &r) { r.outputPath = "/dev/full"; });
-    const std::string notFound = UnderWine() ? "error 126: Module not found."
+    const std::string notFound = UnderWine() ? "error 126: Module not found." + FoldersSearched()
                                              : "cannot open shared object file: No such file or directory";
     EXPECT_EQ(run.result.err, LIBRARY + ": " + notFound + "\nstandard output: " +
                                   std::string(UnderWine() ? WINE_DISK_FULL : "No space left on device") +
