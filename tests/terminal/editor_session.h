@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <csignal>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace editor_session {
@@ -38,6 +41,37 @@ inline std::string DemoCommand(const std::string &before = "", const std::string
     std::string command = before + "env";
     for (const std::string &setting : start.environment) command += " " + setting;
     return command + " " + start.argv[0] + after;
+}
+
+// Starts the demo under a job-control parent that, when the job stops, sets the terminal to what
+// changed makes of the settings from before the job, as stty would while it is stopped, says so on
+// the pipe whose read end *said gets, and continues the job in the foreground.
+inline void StartUnderShellThatChangesSettings(Terminal &terminal, int *said, termios (*changed)(termios))
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    terminal.StartUnderShell(
+        OnFakeBoard(""), [&terminal, changed, pipeEnds](pid_t job, const termios &before) {
+            const termios settings = changed(before);
+            if (tcsetattr(terminal.slave, TCSANOW, &settings) != 0 || write(pipeEnds[1], "s", 1) != 1)
+                return 91;
+            tcsetpgrp(terminal.slave, job);  // fg
+            kill(-job, SIGCONT);
+            int status = 0;
+            if (waitpid(job, &status, 0) != job) return 92;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+        });
+    close(pipeEnds[1]);
+    *said = pipeEnds[0];
+}
+
+// Types Ctrl-Z and waits until the parent has changed the settings.
+inline void StopForTheChange(Terminal &terminal, int said)
+{
+    terminal.Type("\x1a");
+    char seen = 0;
+    ASSERT_EQ(read(said, &seen, 1), 1);
+    close(said);
 }
 
 // The values that choice 5 said it sent, in order.

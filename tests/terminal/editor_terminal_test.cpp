@@ -524,30 +524,19 @@ TEST(Stops, AWordEraseKeyMovedWhileStoppedErasesAfterFg)
 {
     LINUX_ONLY();
     Terminal terminal;
-    int stopped[2];
-    ASSERT_EQ(pipe(stopped), 0);
-    terminal.StartUnderShell(OnFakeBoard(""), [&](pid_t job, const termios &before) {
-        termios moved = before;
-        moved.c_cc[VWERASE] = '\x02';  // Ctrl-B
-        if (tcsetattr(terminal.slave, TCSANOW, &moved) != 0 || write(stopped[1], "s", 1) != 1) return 91;
-        tcsetpgrp(terminal.slave, job);  // fg
-        kill(-job, SIGCONT);
-        int status = 0;
-        if (waitpid(job, &status, 0) != job) return 92;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+    int said = -1;
+    StartUnderShellThatChangesSettings(terminal, &said, [](termios settings) {
+        settings.c_cc[VWERASE] = '\x02';  // Ctrl-B
+        return settings;
     });
-    close(stopped[1]);
     AtBytePrompt(terminal);
-    terminal.Type("\x1a");  // Ctrl-Z
-    char seen = 0;
-    ASSERT_EQ(read(stopped[0], &seen, 1), 1);
+    StopForTheChange(terminal, said);
     WaitForEditor(terminal);
     EXPECT_EQ(FinishAndLeave(terminal,
                              "12\x02"
                              "9"),
               std::vector<int>{9})
         << terminal.screen;
-    close(stopped[0]);
 }
 
 // The prompt and the line are drawn again once after a resize, not again at every key.

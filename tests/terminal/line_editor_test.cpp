@@ -603,28 +603,18 @@ TEST(Signals, EchoTurnedOffWhileStoppedHandsTheLineToTheKernel)
 {
     LINUX_ONLY();
     Terminal terminal;
-    int stopped[2];
-    ASSERT_EQ(pipe(stopped), 0);
-    terminal.StartUnderShell(OnFakeBoard(""), [&](pid_t job, const termios &before) {
-        termios unechoed = before;
-        unechoed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        if (tcsetattr(terminal.slave, TCSANOW, &unechoed) != 0 || write(stopped[1], "s", 1) != 1) return 91;
-        tcsetpgrp(terminal.slave, job);  // fg
-        kill(-job, SIGCONT);
-        int status = 0;
-        if (waitpid(job, &status, 0) != job) return 92;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 93;
+    int said = -1;
+    StartUnderShellThatChangesSettings(terminal, &said, [](termios settings) {
+        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        return settings;
     });
-    close(stopped[1]);
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("5\r");
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
     WaitForEditor(terminal);
     terminal.Type("12");
     ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
-    terminal.Type("\x1a");  // Ctrl-Z
-    char seen = 0;
-    ASSERT_EQ(read(stopped[0], &seen, 1), 1);
+    StopForTheChange(terminal, said);
     for (int tries = 0; tries < 200 && (terminal.Settings().c_lflag & ICANON) == 0; ++tries)
         terminal.Drain(10ms);
     terminal.Drain(200ms);
@@ -639,5 +629,4 @@ TEST(Signals, EchoTurnedOffWhileStoppedHandsTheLineToTheKernel)
     const int status = terminal.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(terminal.Settings().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON));
-    close(stopped[0]);
 }
