@@ -10,6 +10,7 @@ static bool g_opened = false;
 static bool g_shutDown = false;
 static uint32_t g_handle = 0;
 static unsigned g_uninitializeCalls = 0;
+static unsigned g_portCalls = 0;  // direction settings, reads and writes
 static FILE *g_report = nullptr;
 static void (*g_writeCheck)(uint32_t value, int choice) = nullptr;
 
@@ -48,6 +49,7 @@ static void Observe(const FakeCgosCall *call)
     if (call->args[0] != g_handle) Violation("a call with another handle", call);
     if (call->kind == FAKE_BOARD_CLOSE) return;
     if (call->args[1] != 0) Violation("a call on another unit", call);
+    ++g_portCalls;
     if (call->kind == FAKE_IO_SET_DIRECTION) {
         if (call->args[2] > 0xFF) Violation("a direction above 0xFF", call);
         if (!ChoiceIn(1, 2, 7)) Violation("a direction setting outside choices 1, 2 and 7", call);
@@ -98,13 +100,19 @@ void WatchBoardCalls(FILE *report)
     g_opened = false;
     g_shutDown = false;
     g_uninitializeCalls = 0;
+    g_portCalls = 0;
 }
 
 void WatchPortWrites(void (*check)(uint32_t value, int choice)) { g_writeCheck = check; }
 
-void CheckDialogueEnd(int status)
+void CheckDialogueEnd(int status, bool inputRefused)
 {
-    if (g_opened && (status != 0 || g_uninitializeCalls != 1)) {
+    if (g_opened && inputRefused && (status != 1 || g_uninitializeCalls != 1 || g_portCalls != 0)) {
+        fprintf(g_report, "invariant broken: refused input with status %d, %u shutdowns, %u port calls\n",
+                status, g_uninitializeCalls, g_portCalls);
+        abort();
+    }
+    if (g_opened && !inputRefused && (status != 0 || g_uninitializeCalls != 1)) {
         fprintf(g_report, "invariant broken: shutdown ran %u times, status %d\n", g_uninitializeCalls,
                 status);
         abort();

@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
 
-    CheckDialogueEnd(status);
+    // A script that begins with a UTF-16 byte order mark is refused before its first answer.
+    const uint8_t *input0 = data + HEADER_SIZE;
+    const bool utf16 = inputSize >= 2 &&
+                       ((input0[0] == 0xFF && input0[1] == 0xFE) || (input0[0] == 0xFE && input0[1] == 0xFF));
+    CheckDialogueEnd(status, utf16);
     return 0;
 }
