@@ -20,3 +20,9 @@ SystemError LastStreamError();
 // for an operating-system code, its inserts filled with subject, in UTF-8. Such a text is written
 // with ConsoleWriteSystemText.
 void SystemErrorText(SystemError error, const char *subject, char *text, size_t size);
+
+#if defined(_WIN32)
+// Wide text from the system as a system text (UTF-8), cut at a character where it does not fit
+// into size bytes with its terminator. The bytes written, the terminator not counted.
+size_t SystemTextOfWide(const wchar_t *wide, size_t units, char *text, size_t size);
+#endif

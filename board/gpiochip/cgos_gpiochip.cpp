@@ -4,7 +4,7 @@
 // for each failure, before the program's own report. No line is touched that nobody named.
 #define CGOS_BUILDING_LIBRARY
 #include "board/cgos.h"
-#include "board/gpiochip/line_spec.h"
+#include "board/gpiochip/port_lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,10 +91,10 @@ static bool ChipPath(const char *chip)
 }
 
 // The offsets of the lines named, on the chip; false with why.
-static bool Resolve(const LineSpec &spec, const gpiochip_info &chip, char (&why)[WHY_SIZE])
+static bool Resolve(const PortLines &port, const gpiochip_info &chip, char (&why)[WHY_SIZE])
 {
     for (size_t pin = 0; pin < PORT_LINES; ++pin) {
-        const LineRef &line = spec.lines[pin];
+        const LineRef &line = port.lines[pin];
         if (!line.byName) {
             if (line.offset >= chip.lines) {
                 snprintf(why, WHY_SIZE, "%s has no line %u (its lines are 0 to %u)", g_path, line.offset,
@@ -126,11 +126,11 @@ static bool Resolve(const LineSpec &spec, const gpiochip_info &chip, char (&why)
 
 // Where the chip cannot be opened for lack of permission, the lines are checked when the board is
 // opened, which then says so.
-static bool OpenChip(const char *value, const LineSpec &spec)
+static bool OpenChip(const char *value, const PortLines &port)
 {
     char why[WHY_SIZE];
-    if (!ChipPath(spec.chip)) {
-        snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)", spec.chip);
+    if (!ChipPath(port.chip)) {
+        snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)", port.chip);
         Refuse(value, why);
         return false;
     }
@@ -143,7 +143,7 @@ static bool OpenChip(const char *value, const LineSpec &spec)
         Refuse(value, why);
         return false;
     }
-    if (Resolve(spec, chip, why)) return true;
+    if (Resolve(port, chip, why)) return true;
     Refuse(value, why);
     return false;
 }
@@ -158,13 +158,13 @@ uint32_t CgosLibInitialize(void)
         Say(line);
         return 0;
     }
-    LineSpec spec;
+    PortLines port;
     char why[WHY_SIZE];
-    if (!ParseLineSpec(value, &spec, why)) {
+    if (!ParsePortLines(value, &port, why)) {
         Refuse(value, why);
         return 0;
     }
-    if (!OpenChip(value, spec)) {
+    if (!OpenChip(value, port)) {
         if (g_chip >= 0) close(g_chip);
         g_chip = -1;
         return 0;

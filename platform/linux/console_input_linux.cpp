@@ -219,11 +219,16 @@ static void ReadEditedLine()
 static void BeginLine()
 {
     if (g_state != READING) return;
+    if (EditorHoldsTerminal()) {
+        ReadEditedLine();
+        return;
+    }
     // Decided first: lines the kernel's line gives join the editor's history from the start.
-    const bool editorUsable = EditorHoldsTerminal() || LineEditorUsable();
-    if (!EditorHoldsTerminal() && !HoldingKeys() && HoldHandedOverInput() && !HoldingKeys()) return;
-    if (g_state != READING) return;
-    if (EditorHoldsTerminal() || (editorUsable && !LineOrEndWaiting()))
+    const bool editorUsable = LineEditorUsable();
+    // A whole line or the end read here is the dialogue's as it stands.
+    const bool handedOver = !HoldingKeys() && HoldHandedOverInput();
+    if (handedOver && !HoldingKeys()) return;
+    if (editorUsable && !LineOrEndWaiting())
         ReadEditedLine();
     else if (HoldingKeys())
         ReturnHeldKeys();

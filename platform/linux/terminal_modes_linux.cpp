@@ -257,6 +257,7 @@ size_t EditorSettingsWords(const char **words, size_t capacity)
 const termios &UserSettings() { return g_user; }
 
 // Once the editor let go, libedit's end of its last line must not stand: the user's come back.
+// The editor's settings have VMIN 1 from the editor's first hold on: before it, nothing is put back.
 void PutEditorSettingsBack()
 {
     if (g_editor.c_cc[VMIN] != 0 && InForeground())

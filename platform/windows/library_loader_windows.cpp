@@ -30,23 +30,11 @@ static char g_searched[SEARCHED_SIZE] = "";
 static size_t g_searchedLength = 0;
 static bool g_searchedCut = false;
 
-// Wide text as UTF-8, the system texts' form, cut at a character where it does not fit.
-static size_t Utf8Of(const wchar_t *wide, size_t units, char *text, size_t size)
-{
-    int length = static_cast<int>(units);
-    int written = 0;
-    while (length > 0 && (written = WideCharToMultiByte(CP_UTF8, 0, wide, length, text,
-                                                        static_cast<int>(size) - 1, nullptr, nullptr)) == 0)
-        length /= 2;
-    text[written] = '\0';
-    return static_cast<size_t>(written);
-}
-
 // A folder searched without finding the library, for the reason where none is found.
 static void NoteSearched(const wchar_t *folder, size_t length)
 {
     char entry[TRIED_SIZE];
-    const size_t used = Utf8Of(folder, length, entry, sizeof entry);
+    const size_t used = SystemTextOfWide(folder, length, entry, sizeof entry);
     // A folder named twice (the system folder is on PATH too) is said once.
     for (const char *at = g_searched; *at != '\0';) {
         const char *end = strstr(at, SEARCHED_SEPARATOR);
@@ -83,7 +71,7 @@ static FolderOutcome LoadFrom(const wchar_t *folder, size_t length, HMODULE *lib
                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (*library != nullptr) return LOADED;
     *error = GetLastError();
-    Utf8Of(g_candidate, wcslen(g_candidate), g_tried, sizeof g_tried);
+    SystemTextOfWide(g_candidate, wcslen(g_candidate), g_tried, sizeof g_tried);
     return FAILED;
 }
 

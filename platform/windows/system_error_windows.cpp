@@ -50,13 +50,19 @@ void SystemErrorText(SystemError error, const char *subject, char *text, size_t 
     if (message[0] == L'\0' || used < 0 || static_cast<size_t>(used) + 2 >= size) return;
     snprintf(text + used, size - static_cast<size_t>(used), ": ");
     used += 2;
-    // Cut to what fits: WideCharToMultiByte fails rather than truncates, so the room is halved
-    // until the whole message fits or nothing does.
-    int room = static_cast<int>(size) - used - 1;
-    int wideLength = static_cast<int>(wcslen(message));
+    SystemTextOfWide(message, wcslen(message), text + used, size - static_cast<size_t>(used));
+}
+
+// Cut to what fits: WideCharToMultiByte fails rather than truncates, so the text is halved until
+// the whole of what is left fits or nothing does.
+size_t SystemTextOfWide(const wchar_t *wide, size_t units, char *text, size_t size)
+{
+    const int room = static_cast<int>(size) - 1;
+    int length = static_cast<int>(units);
     int written = 0;
-    while (wideLength > 0 && (written = WideCharToMultiByte(CP_UTF8, 0, message, wideLength, text + used,
-                                                            room, nullptr, nullptr)) == 0)
-        wideLength /= 2;
-    text[used + written] = '\0';
+    while (length > 0 &&
+           (written = WideCharToMultiByte(CP_UTF8, 0, wide, length, text, room, nullptr, nullptr)) == 0)
+        length /= 2;
+    text[written] = '\0';
+    return static_cast<size_t>(written);
 }

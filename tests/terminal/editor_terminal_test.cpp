@@ -138,38 +138,45 @@ TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
 
-// With the terminal's quoting key undefined, Ctrl-V still quotes nothing: Ctrl-V Ctrl-A moves to the
-// line's start.
-TEST(TheUsersKeys, NoQuotingKeyQuotesNothing)
+struct MovedKey {
+    const char *name;
+    int slot;
+    cc_t key;
+    std::string keys;
+    int sent;
+};
+
+void PrintTo(const MovedKey &m, std::ostream *os) { *os << m.name; }
+
+class SttyKeys : public testing::TestWithParam<MovedKey> {};
+
+// The terminal's keys as stty set them before the start: a word-erase key moved elsewhere erases a
+// word there, and with the quoting key undefined Ctrl-V still quotes nothing (Ctrl-V Ctrl-A moves to
+// the line's start).
+TEST_P(SttyKeys, KeepTheirMeaning)
 {
     LINUX_ONLY();
     Terminal terminal;
     termios user = terminal.Settings();
-    user.c_cc[VLNEXT] = _POSIX_VDISABLE;
+    user.c_cc[GetParam().slot] = GetParam().key;
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
     terminal.Start(OnFakeBoard(""));
     AtBytePrompt(terminal);
-    EXPECT_EQ(FinishAndLeave(terminal,
-                             "23\x16\x01"
-                             "1"),
-              std::vector<int>{123});
+    EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), std::vector<int>{GetParam().sent});
 }
 
-// A word-erase key that stty moved elsewhere erases a word there.
-TEST(TheUsersKeys, AMovedWordEraseKeyErasesAWord)
-{
-    LINUX_ONLY();
-    Terminal terminal;
-    termios user = terminal.Settings();
-    user.c_cc[VWERASE] = '\x02';  // Ctrl-B, the editor's own key for a character back
-    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
-    terminal.Start(OnFakeBoard(""));
-    AtBytePrompt(terminal);
-    EXPECT_EQ(FinishAndLeave(terminal,
-                             "12\x02"
-                             "9"),
-              std::vector<int>{9});
-}
+INSTANTIATE_TEST_SUITE_P(Moved, SttyKeys,
+                         testing::Values(
+                             // Ctrl-B, the editor's own key for a character back
+                             MovedKey{"AMovedWordEraseKeyErasesAWord", VWERASE, '\x02',
+                                      "12\x02"
+                                      "9",
+                                      9},
+                             MovedKey{"NoQuotingKeyQuotesNothing", VLNEXT, _POSIX_VDISABLE,
+                                      "23\x16\x01"
+                                      "1",
+                                      123}),
+                         NameOf<MovedKey>);
 
 // Keys typed during a run wait unechoed, and the editor draws them at the next prompt: a Ctrl-D
 // after them ends the run but not the input, and they are erased there like anything typed.
@@ -606,13 +613,6 @@ TEST(Output, ASignalDuringAHeldWriteIsNoFailure)
     EXPECT_EQ(terminal.screen.find("standard output:"), std::string::npos) << terminal.screen;
 }
 
-size_t Count(const std::string &screen, const std::string &text)
-{
-    size_t count = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
-    return count;
-}
-
 // On the kernel's line, keys taken from a run show once at the next prompt (the kernel echoed
 // them where they were typed too), and a line typed ahead of the first prompt is shown once, as
 // the kernel echoed it.
@@ -631,8 +631,8 @@ TEST(KernelsLine, KeysAndLinesTypedAheadShowOnce)
     const size_t summary = terminal.screen.find("Values written");
     ASSERT_TRUE(terminal.WaitFor(OnScreen(text::MENU) + "zy", summary)) << terminal.screen.substr(summary);
     terminal.Drain(200ms);
-    EXPECT_EQ(Count(terminal.screen.substr(summary), "zy"), 1u) << terminal.screen.substr(summary);
-    EXPECT_EQ(Count(terminal.screen, "   5"), 1u) << terminal.screen;
+    EXPECT_EQ(Occurrences(terminal.screen.substr(summary), "zy"), 1u) << terminal.screen.substr(summary);
+    EXPECT_EQ(Occurrences(terminal.screen, "   5"), 1u) << terminal.screen;
     terminal.Type("\x15q\r");
     EXPECT_EQ(terminal.Wait(), 0);
 }

@@ -47,6 +47,14 @@ struct ShellJob {
               "-differ");
         return tmux.WaitFor(mark + "-same\n");
     }
+    // At choice 5's prompt with 12 typed.
+    bool AtBytePromptWith12() const
+    {
+        tmux.Keys("5 Enter");
+        if (!tmux.WaitFor(text::BYTE_PROMPT)) return false;
+        tmux.Keys("12");
+        return tmux.WaitFor(text::BYTE_PROMPT + "12");
+    }
     void StartRun(const std::string &verbose) const
     {
         tmux.Keys("7 Enter");
@@ -76,13 +84,6 @@ bool Ended(pid_t pid)
     return false;
 }
 
-size_t Count(const std::string &screen, const std::string &text)
-{
-    size_t count = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
-    return count;
-}
-
 // After Ctrl-Z and bg, kill %1 ends the program: nothing it does from the background touches the
 // terminal's settings (that would stop it instead).
 TEST(ShellJobs, KillAfterBgEndsTheProgram)
@@ -107,10 +108,7 @@ TEST(ShellJobs, ASecondCtrlZGivesTheTerminalBackAgain)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    job.tmux.Keys("5 Enter");
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT));
-    job.tmux.Keys("12");
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
     for (const std::string stop : {"first", "second"}) {
         job.tmux.Keys("C-z");
         ASSERT_TRUE(job.tmux.WaitFor("Stopped", stop == "first" ? "" : "fg\n")) << job.tmux.Screen();
@@ -130,10 +128,7 @@ TEST(ShellJobs, StopSignalThenFgDrawsTheLineAgain)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    job.tmux.Keys("5 Enter");
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT));
-    job.tmux.Keys("12");
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12"));
+    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
     const pid_t program = job.tmux.JobOfShell();
     ASSERT_GT(program, 0);
     ASSERT_EQ(kill(program, SIGSTOP), 0);
@@ -158,12 +153,12 @@ TEST(ShellJobs, ARunGoesOnInTheBackground)
     ASSERT_GT(program, 0);
     job.Shell("bg");
     std::this_thread::sleep_for(500ms);
-    const size_t lines = Count(job.tmux.Screen(true), "Output: 0x");
+    const size_t lines = Occurrences(job.tmux.Screen(true), "Output: 0x");
     job.Shell("echo typed-for-the-shell");
     ASSERT_TRUE(job.tmux.WaitFor("\ntyped-for-the-shell")) << job.tmux.Screen();
     std::this_thread::sleep_for(500ms);
     EXPECT_NE(StateOf(program), 'T') << "stopped in the background";
-    EXPECT_GT(Count(job.tmux.Screen(true), "Output: 0x"), lines) << job.tmux.Screen();
+    EXPECT_GT(Occurrences(job.tmux.Screen(true), "Output: 0x"), lines) << job.tmux.Screen();
     EXPECT_EQ(job.tmux.Screen(true).find("Values written"), std::string::npos) << "a run ended";
     job.Shell("fg");
     job.tmux.Keys("x");

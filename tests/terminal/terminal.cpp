@@ -177,6 +177,13 @@ TerminalStart DemoOnFakeBoard(const std::string &script, const std::string &prog
     return start;
 }
 
+size_t Occurrences(const std::string &screen, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
+    return count;
+}
+
 bool SameSettings(const termios &a, const termios &b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -76,5 +76,8 @@ std::string NameOf(const testing::TestParamInfo<Case> &info)
 // draws can be compared only so.
 std::string Plain(const std::string &screen);
 
+// How often text stands in a screen.
+size_t Occurrences(const std::string &screen, const std::string &text);
+
 // The terminal turns each "\n" the program writes into "\r\n".
 std::string OnScreen(const std::string &text);

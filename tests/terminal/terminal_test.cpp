@@ -670,11 +670,7 @@ TEST(RedirectedInput, AKeyInTheConsoleEndsNoRun)
     tmux.Keys("z");
     EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen(true);
     const std::string screen = tmux.Screen(true);
-    size_t runs = 0;
-    for (size_t at = screen.find("Values written : 16"); at != std::string::npos;
-         at = screen.find("Values written : 16", at + 1))
-        ++runs;
-    EXPECT_EQ(runs, 2u) << screen;
+    EXPECT_EQ(Occurrences(screen, "Values written : 16"), 2u) << screen;
     EXPECT_EQ(screen.find("Please enter a valid option"), std::string::npos) << screen;
     unlink(script.c_str());
 }

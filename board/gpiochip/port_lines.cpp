@@ -1,5 +1,5 @@
 // VELMOR_GPIO_LINES taken apart: the chip before the last ':', the lines after it.
-#include "board/gpiochip/line_spec.h"
+#include "board/gpiochip/port_lines.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,14 +29,14 @@ static bool Range(const char *text, const char *end, uint32_t *first, uint32_t *
 }
 
 struct Parse {
-    LineSpec *spec;
+    PortLines *port;
     size_t count;  // lines named so far, also beyond the eight kept
     char (&why)[WHY_SIZE];
 };
 
 static void Add(Parse &parse, const LineRef &line)
 {
-    if (parse.count < PORT_LINES) parse.spec->lines[parse.count] = line;
+    if (parse.count < PORT_LINES) parse.port->lines[parse.count] = line;
     ++parse.count;
 }
 
@@ -79,6 +79,12 @@ static bool Item(Parse &parse, const char *text, const char *end)
     return true;
 }
 
+// The same offset, or the same name: which offset a name has, only the chip can say.
+static bool SameLine(const LineRef &a, const LineRef &b)
+{
+    return a.byName == b.byName && (a.byName ? strcmp(a.name, b.name) == 0 : a.offset == b.offset);
+}
+
 int RepeatedLine(const uint32_t (&offsets)[PORT_LINES], int *earlier)
 {
     for (size_t pin = 1; pin < PORT_LINES; ++pin)
@@ -90,7 +96,7 @@ int RepeatedLine(const uint32_t (&offsets)[PORT_LINES], int *earlier)
     return -1;
 }
 
-bool ParseLineSpec(const char *text, LineSpec *spec, char (&why)[WHY_SIZE])
+bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
 {
     const char *colon = strrchr(text, ':');
     if (colon == nullptr) {
@@ -102,9 +108,9 @@ bool ParseLineSpec(const char *text, LineSpec *spec, char (&why)[WHY_SIZE])
         snprintf(why, WHY_SIZE, chipLength == 0 ? "no chip before the ':'" : "the chip's name is too long");
         return false;
     }
-    memcpy(spec->chip, text, chipLength);
-    spec->chip[chipLength] = '\0';
-    Parse parse = {spec, 0, why};
+    memcpy(port->chip, text, chipLength);
+    port->chip[chipLength] = '\0';
+    Parse parse = {port, 0, why};
     for (const char *item = colon + 1;;) {
         const char *comma = strchr(item, ',');
         const char *end = comma != nullptr ? comma : item + strlen(item);
@@ -116,22 +122,16 @@ bool ParseLineSpec(const char *text, LineSpec *spec, char (&why)[WHY_SIZE])
         snprintf(why, WHY_SIZE, "%zu line%s, not %zu", parse.count, parse.count == 1 ? "" : "s", PORT_LINES);
         return false;
     }
-    uint32_t offsets[PORT_LINES];
-    for (size_t pin = 0; pin < PORT_LINES; ++pin)
-        offsets[pin] = spec->lines[pin].byName ? LARGEST_OFFSET + 1 + pin : spec->lines[pin].offset;
-    int earlier = 0;
-    const int pin = RepeatedLine(offsets, &earlier);
-    if (pin >= 0) {
-        snprintf(why, WHY_SIZE, "line %u is named twice (pins %d and %d)", offsets[pin], earlier, pin);
-        return false;
-    }
-    for (size_t a = 1; a < PORT_LINES; ++a)
-        for (size_t b = 0; b < a; ++b)
-            if (spec->lines[a].byName && spec->lines[b].byName &&
-                strcmp(spec->lines[a].name, spec->lines[b].name) == 0) {
-                snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)", spec->lines[a].name, b,
-                         a);
-                return false;
-            }
+    for (size_t pin = 1; pin < PORT_LINES; ++pin)
+        for (size_t before = 0; before < pin; ++before) {
+            const LineRef &line = port->lines[pin];
+            if (!SameLine(line, port->lines[before])) continue;
+            if (line.byName)
+                snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)", line.name, before, pin);
+            else
+                snprintf(why, WHY_SIZE, "line %u is named twice (pins %zu and %zu)", line.offset, before,
+                         pin);
+            return false;
+        }
     return true;
 }

@@ -18,14 +18,14 @@ struct LineRef {
     char name[LINE_NAME_SIZE];
 };
 
-struct LineSpec {
+struct PortLines {
     char chip[CHIP_TEXT_SIZE];
     LineRef lines[PORT_LINES];
 };
 
 // True when the text has the form and names exactly eight lines, no offset twice; else false with
 // what is wrong in why ("9 lines, not 8").
-bool ParseLineSpec(const char *text, LineSpec *spec, char (&why)[WHY_SIZE]);
+bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE]);
 
 // The pin that names the same offset as an earlier one, or -1: for offsets found by name too.
 int RepeatedLine(const uint32_t (&offsets)[PORT_LINES], int *earlier);

@@ -1,6 +1,6 @@
 // VELMOR_GPIO_LINES taken apart without a chip: the forms it takes, and each refusal with its
 // reason.
-#include "board/gpiochip/line_spec.h"
+#include "board/gpiochip/port_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +17,28 @@ struct Accepted {
 
 void PrintTo(const Accepted &a, std::ostream *os) { *os << a.name; }
 
-std::string LinesOf(const LineSpec &spec)
+std::string LinesOf(const PortLines &port)
 {
     std::string lines;
-    for (const LineRef &line : spec.lines)
+    for (const LineRef &line : port.lines)
         lines += (lines.empty() ? "" : ",") +
                  (line.byName ? "[" + std::string(line.name) + "]" : std::to_string(line.offset));
     return lines;
 }
 
-class AcceptedSpec : public testing::TestWithParam<Accepted> {};
+class AcceptedLines : public testing::TestWithParam<Accepted> {};
 
-TEST_P(AcceptedSpec, NamesTheChipAndEightLines)
+TEST_P(AcceptedLines, NamesTheChipAndEightLines)
 {
-    LineSpec spec;
+    PortLines port;
     char why[WHY_SIZE] = "";
-    ASSERT_TRUE(ParseLineSpec(GetParam().text, &spec, why)) << why;
-    EXPECT_EQ(spec.chip, GetParam().chip);
-    EXPECT_EQ(LinesOf(spec), GetParam().lines);
+    ASSERT_TRUE(ParsePortLines(GetParam().text, &port, why)) << why;
+    EXPECT_EQ(port.chip, GetParam().chip);
+    EXPECT_EQ(LinesOf(port), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, AcceptedSpec,
+    Forms, AcceptedLines,
     testing::Values(
         Accepted{"Range", "gpiochip0:0-7", "gpiochip0", "0,1,2,3,4,5,6,7"},
         Accepted{"Offsets", "gpiochip0:17,27,22,23,24,25,5,6", "gpiochip0", "17,27,22,23,24,25,5,6"},
@@ -57,18 +57,18 @@ struct Refused {
 
 void PrintTo(const Refused &r, std::ostream *os) { *os << r.name; }
 
-class RefusedSpec : public testing::TestWithParam<Refused> {};
+class RefusedLines : public testing::TestWithParam<Refused> {};
 
-TEST_P(RefusedSpec, SaysWhatIsWrong)
+TEST_P(RefusedLines, SaysWhatIsWrong)
 {
-    LineSpec spec;
+    PortLines port;
     char why[WHY_SIZE] = "";
-    EXPECT_FALSE(ParseLineSpec(GetParam().text, &spec, why));
+    EXPECT_FALSE(ParsePortLines(GetParam().text, &port, why));
     EXPECT_EQ(std::string(why), GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refusals, RefusedSpec,
+    Refusals, RefusedLines,
     testing::Values(Refused{"NoColon", "gpiochip0", "no ':' between the chip and its lines"},
                     Refused{"NoChip", ":0-7", "no chip before the ':'"},
                     Refused{"Seven", "gpiochip0:0-6", "7 lines, not 8"},
