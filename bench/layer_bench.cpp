@@ -7,7 +7,7 @@
 #include "gpio/velmor_gpio.h"
 #include "platform/console_input.h"
 #include "platform/keypress.h"
-#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal/terminal_modes.h"
 
 #include <benchmark/benchmark.h>
 

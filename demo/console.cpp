@@ -22,6 +22,9 @@ static bool IsSpace(int c)
 
 static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// A line end quoted into a line is read as the line end's character, without ending the line.
+static int AsCharacter(int c) { return c == CONSOLE_QUOTED_LINE_END ? '\n' : c; }
+
 // A decimal number followed character by character as they are read, so a number of any length
 // needs no room: white space, then a sign, then digits; the first other character ends it.
 struct NumberScan {
@@ -101,11 +104,12 @@ bool ReadConsoleLine(char *line, size_t size, int32_t *number)
     size_t length = 0;  // of the whole line, kept or not
     NumberScan scan;
     for (;;) {
-        int c = NextChar();
-        if (c == EOF_CHAR) break;
+        const int read = NextChar();
+        if (read == EOF_CHAR) break;
+        const int c = AsCharacter(read);
         if (length + 1 < size) line[length] = static_cast<char>(c);
         ++length;
-        if (c == '\n') break;
+        if (read == '\n') break;
         ScanChar(scan, c);
     }
     line[length + 1 < size ? length : size - 1] = '\0';
@@ -127,7 +131,7 @@ FormattedRead ReadFormattedInt(int32_t *target)
     NumberScan scan;
     int c = NextCharNotingEnd();
     // Line ends are white space here: the read goes on over empty lines.
-    while (c != EOF_CHAR && ScanChar(scan, c)) c = scan.found ? NextChar() : NextCharNotingEnd();
+    while (c != EOF_CHAR && ScanChar(scan, AsCharacter(c))) c = scan.found ? NextChar() : NextCharNotingEnd();
     if (!scan.found && c == EOF_CHAR) return FORMATTED_END_OF_INPUT;
     Unread(c);  // the character that ended the number is left for the next read
     return ScanResult(scan, target) ? FORMATTED_NUMBER : FORMATTED_NO_NUMBER;

@@ -4,8 +4,11 @@
 
 constexpr int CONSOLE_END_OF_INPUT = -1;
 constexpr int CONSOLE_READ_ERROR = -2;
+// A line end that a terminal's quoting key (lnext) put into the line: a character of the line,
+// white space to a number, but not its end.
+constexpr int CONSOLE_QUOTED_LINE_END = 0x100 | '\n';
 
-// The next byte (0 to 255), or CONSOLE_END_OF_INPUT, or CONSOLE_READ_ERROR. Blocks until a byte
+// The next byte (0 to 255), CONSOLE_QUOTED_LINE_END, CONSOLE_END_OF_INPUT or CONSOLE_READ_ERROR. Blocks until a byte
 // arrives. The end and an error are final: every later read returns the same.
 int ConsoleReadByte();
 

@@ -8,11 +8,11 @@
 #include "platform/console_input.h"
 #include "platform/input_start.h"
 #include "platform/linux/held_input.h"
-#include "platform/linux/line_editor.h"
-#include "platform/linux/returned_keys.h"
-#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal/line_editor.h"
+#include "platform/linux/terminal/returned_keys.h"
+#include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/standard_streams.h"
-#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal/terminal_modes.h"
 #include "platform/system_error.h"
 
 #include <cerrno>
@@ -29,6 +29,9 @@ static constexpr int READING = 0;
 static constexpr size_t REASON_SIZE = 256;
 
 static unsigned char g_held[HELD_INPUT_SIZE];
+// A line end the terminal's quoting key put into a line: the kernel's line hands a line over in
+// one read, so a line end before the read's last byte was quoted.
+static bool g_quotedLineEnd[HELD_INPUT_SIZE];
 static size_t g_start = 0;              // the next byte to hand out
 static size_t g_end = 0;                // one past the last byte held
 static size_t g_keysStart = NO_KEYS;    // where the keys taken from the terminal begin
@@ -76,6 +79,21 @@ static void NoteLinesRead(const unsigned char *bytes, size_t count)
     NoteEchoedLineEnd(bytes, count);
 }
 
+// A terminal in canonical mode gives one line a read, to its line end.
+static bool ReadsWholeLines()
+{
+    termios settings;
+    return StandardInputIsTerminal() && tcgetattr(STDIN_FILENO, &settings) == 0 &&
+           (settings.c_lflag & ICANON) != 0;
+}
+
+// Notes which line ends of bytes just read were quoted into their line.
+static void NoteQuotedLineEnds(size_t from, size_t count, bool wholeLine)
+{
+    for (size_t at = from; at < from + count; ++at)
+        g_quotedLineEnd[at] = wholeLine && at + 1 < from + count && g_held[at] == '\n';
+}
+
 static bool Fill();
 
 // Redirected input's first bytes: a UTF-8 byte order mark goes, a UTF-16 one is refused.
@@ -100,8 +118,10 @@ static bool Fill()
 {
     StartOverWhenEmpty();
     while (g_state == READING) {
+        const bool wholeLine = ReadsWholeLines();
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
+            NoteQuotedLineEnds(g_end, static_cast<size_t>(got), wholeLine);
             NoteLinesRead(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
@@ -133,9 +153,10 @@ static bool HoldReadyInput(bool askFirst)
     while (g_end < sizeof g_held && g_state == READING) {
         if (askFirst && !LineOrEndWaiting()) break;
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
-        if (got > 0)
+        if (got > 0) {
+            NoteQuotedLineEnds(g_end, static_cast<size_t>(got), false);
             g_end += static_cast<size_t>(got);
-        else if (got == 0 && askFirst)
+        } else if (got == 0 && askFirst)
             g_state = CONSOLE_END_OF_INPUT;
         else if (got < 0 && errno == EINTR)
             continue;
@@ -158,6 +179,7 @@ bool HoldHandedOverInput()
     if (got <= 0) return got == 0;
     const unsigned char *chunk = g_held + g_end;
     const size_t count = static_cast<size_t>(got);
+    NoteQuotedLineEnds(g_end, count, true);
     const bool unfinished = chunk[count - 1] != '\n' && !LineOrEndWaiting();
     if (unfinished && !HoldingKeys()) g_keysStart = g_end;
     if (!unfinished) NoteLinesRead(chunk, count);
@@ -204,6 +226,7 @@ static void ReadEditedLine()
         return;
     case EDITED_LET_GO:
         g_keysStart = g_start;
+        NoteQuotedLineEnds(g_end, length, false);
         memcpy(g_held + g_end, line, length);
         g_end += length;
         ReturnHeldKeys();
@@ -245,7 +268,12 @@ static bool Available()
     return ConsoleInputHeld() || Fill();
 }
 
-static int PeekByte() { return g_editedLeft > 0 ? static_cast<unsigned char>(*g_edited) : g_held[g_start]; }
+// The editor's line ends at its last byte: a line end before it was quoted into the line.
+static int PeekByte()
+{
+    if (g_editedLeft > 0) return *g_edited == '\n' && g_editedLeft > 1 ? CONSOLE_QUOTED_LINE_END : static_cast<unsigned char>(*g_edited);
+    return g_quotedLineEnd[g_start] ? CONSOLE_QUOTED_LINE_END : g_held[g_start];
+}
 
 static void Advance()
 {

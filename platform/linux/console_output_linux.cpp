@@ -7,10 +7,10 @@
 // they are made; the line editor writes through the same waiting write.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
-#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/standard_streams.h"
-#include "platform/linux/terminal_locale.h"
-#include "platform/linux/terminal_output.h"
+#include "platform/linux/terminal/terminal_locale.h"
+#include "platform/linux/terminal/terminal_output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/standard_streams.h"
-#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal/terminal_modes.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // number that stood on the screen's answer line, rendered by libvterm, when Enter was pressed.
 #include "demo/console.h"
 #include "demo/demo.h"
-#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal/terminal_modes.h"
 #include "tests/fuzz/board_invariants.h"
 
 #include <vterm.h>

@@ -21,7 +21,7 @@ namespace editor_session {
 using namespace std::chrono_literals;
 
 inline const std::string EDITOR = "velmor-gpio-demo";
-inline const std::string NO_EDITOR = "velmor-gpio-demo-no-editor";  // a system without libedit
+inline const std::string NO_TERMINFO = "velmor-gpio-demo-no-terminfo";  // a system without libtinfo
 inline const std::string LEFT = "\x1b[D", RIGHT = "\x1b[C", UP = "\x1b[A", DOWN = "\x1b[B";
 inline const std::string HOME = "\x1b[H", END = "\x1b[F", DELETE = "\x1b[3~";
 inline const std::string LAYOUT_ASKED = "-1 go to Main menu: ";

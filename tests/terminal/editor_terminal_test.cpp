@@ -28,12 +28,12 @@ using namespace editor_session;
 const tcflag_t EDITOR_CLEARS = ICANON | ECHO | IEXTEN;
 
 // At choice 5's prompt, with the editor reading.
-void AtBytePrompt(Terminal &terminal)
+void AtBytePrompt(Terminal &terminal, bool edited = true)
 {
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("5\r");
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
-    WaitForEditor(terminal);
+    if (edited) WaitForEditor(terminal);
 }
 
 // Types the rest of the line, leaves, and returns the values sent.
@@ -219,20 +219,35 @@ TEST(KeysDuringARun, EscEndsTheRunAndTakesNoKey)
     EXPECT_NE(terminal.screen.find("Byte value received from GPIO"), std::string::npos) << terminal.screen;
 }
 
-// No key quotes the next, as on the Windows console: Ctrl-V then Ctrl-A moves to the line's start
-// (a quoted line end, drawn as a row of its own that the editor cannot take back, split the
-// answer).
-TEST(TheUsersKeys, NoKeyQuotesTheNext)
+struct Quoted {
+    const char *name;
+    std::string terminalType;
+    std::string keys;
+    std::vector<int> sent;
+};
+
+void PrintTo(const Quoted &q, std::ostream *os) { *os << q.name; }
+
+class QuotingKey : public testing::TestWithParam<Quoted> {};
+
+// The terminal's quoting key (Ctrl-V) puts the next key into the line, as the kernel's line does:
+// Ctrl-A is ^A there, not Home, and a quoted line end neither ends nor splits the answer, with the
+// editor and on the kernel's line alike.
+TEST_P(QuotingKey, PutsTheNextKeyIntoTheLine)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Start(OnFakeBoard(""));
-    AtBytePrompt(terminal);
-    EXPECT_EQ(FinishAndLeave(terminal,
-                             "1\x16\x01"
-                             "2"),
-              std::vector<int>{21});
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam().terminalType));
+    AtBytePrompt(terminal, GetParam().terminalType != "dumb");
+    EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), GetParam().sent) << terminal.screen;
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuotingKey,
+                         testing::Values(Quoted{"CtrlAWithTheEditor", "xterm", "1\x16\x01" "2", {1}},
+                                         Quoted{"LineEndWithTheEditor", "xterm", "12\x16\n" "3", {12}},
+                                         Quoted{"LineEndOnTheKernelsLine", "dumb", "12\x16\n" "3", {12}},
+                                         Quoted{"KillKeyWithTheEditor", "xterm", "5\x16\x15" "3", {5}}),
+                         NameOf<Quoted>);
 
 // More than the terminal holds, pasted during a run, ends it; the program goes on.
 TEST(KeysDuringARun, AFullTerminalEndsTheRunAndTheProgramGoesOn)
@@ -434,15 +449,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // a UTF-8 locale named in lower case and not installed reads UTF-8 all the same
                     Characters{"LatinLetterInAnUninstalledUtf8Locale", "de_DE.utf8",
                                "12 34" + HOME + "\xc3\xa4", 0},
-                    // only a character of one column inserts itself: the redraw can place no other
-                    Characters{"WideCharacterInsertsNothing", "C.UTF-8",
+                    // characters of two columns and of none go in as on the kernel's line, and
+                    // Backspace erases one character, as there: the accent alone
+                    Characters{"WideCharacterGoesIn", "C.UTF-8",
                                "4\xe6\x97\xa5\x7f"
                                "2",
-                               2},
-                    Characters{"CombiningAccentInsertsNothing", "C.UTF-8",
+                               42},
+                    Characters{"CombiningAccentGoesIn", "C.UTF-8",
                                "5\xcc\x81\x7f"
                                "7",
-                               7},
+                               57},
                     // the kernel's word erase, with letters of every script
                     Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5}),
     NameOf<Characters>);

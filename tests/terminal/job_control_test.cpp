@@ -84,9 +84,40 @@ bool Ended(pid_t pid)
     return false;
 }
 
-// After Ctrl-Z and bg, kill %1 ends the program: nothing it does from the background touches the
-// terminal's settings (that would stop it instead).
+// Waits until the process is in the given state ('S' for waiting, 'T' for stopped), or gone.
+bool InState(pid_t pid, char wanted)
+{
+    for (int tries = 0; tries < 300; ++tries) {
+        const char state = StateOf(pid);
+        if (state == wanted || (wanted == 'S' && state == 'R')) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// After Ctrl-Z and bg, kill %1 ends the program while its run goes on: nothing it does from the
+// background touches the terminal's settings (that would stop it instead).
 TEST(ShellJobs, KillAfterBgEndsTheProgram)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start(SLOWER_BOARD)) << job.tmux.Screen();
+    job.StartRun("0");
+    ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    const pid_t program = job.tmux.JobOfShell();
+    ASSERT_GT(program, 0);
+    job.Shell("bg");
+    ASSERT_TRUE(InState(program, 'S')) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
+    job.Shell("kill %1");
+    EXPECT_TRUE(Ended(program)) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
+    EXPECT_TRUE(job.SettingsAsAtTheStart("after-kill")) << job.tmux.Screen();
+}
+
+// A run that ends in the background stops the program when it would read the next line, as any
+// program that reads from the background stops (tty input), never on a change of the terminal
+// (tty output); fg then draws the prompt and edits the line.
+TEST(ShellJobs, ARunEndedInTheBackgroundWaitsForTheForegroundToRead)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
@@ -96,10 +127,19 @@ TEST(ShellJobs, KillAfterBgEndsTheProgram)
     const pid_t program = job.tmux.JobOfShell();
     ASSERT_GT(program, 0);
     job.Shell("bg");
-    std::this_thread::sleep_for(300ms);
-    job.Shell("kill %1");
-    EXPECT_TRUE(Ended(program)) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
-    EXPECT_TRUE(job.SettingsAsAtTheStart("after-kill")) << job.tmux.Screen();
+    ASSERT_TRUE(job.tmux.WaitFor("Values written")) << job.tmux.Screen();
+    ASSERT_TRUE(InState(program, 'T')) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
+    job.Shell("jobs");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped (tty input)", "jobs\n")) << job.tmux.Screen();
+    EXPECT_TRUE(job.SettingsAsAtTheStart("stopped")) << job.tmux.Screen();
+    job.Shell("fg");
+    ASSERT_TRUE(job.tmux.WaitFor("-1 go to Main menu:", "fg\n")) << job.tmux.Screen();
+    job.tmux.Keys("2 Left Delete");  // -1 when edited; 2 and characters on the kernel's line
+    job.tmux.Literally("-1");
+    job.tmux.Keys("Enter");
+    ASSERT_TRUE(job.tmux.WaitFor("q) Quit Program", LAYOUT_ASKED + "-1\n")) << job.tmux.Screen();
+    job.tmux.Keys("q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
 }
 
 // A second Ctrl-Z after fg stops the program again and gives the terminal back as it was; fg then

@@ -380,7 +380,7 @@ TEST_P(WithoutTheEditor, TheKernelsLineIsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
-                         testing::Values(PlainLine{"NoLibedit", NO_EDITOR, {}},
+                         testing::Values(PlainLine{"NoTerminfoLibrary", NO_TERMINFO, {}},
                                          PlainLine{"DumbTerminal", EDITOR, {"TERM=dumb"}},
                                          PlainLine{"UnknownTerminalType", EDITOR, {"TERM=nosuchterminal"}},
                                          PlainLine{"NoTerminalType", EDITOR, {"TERM="}},

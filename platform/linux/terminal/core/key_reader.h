@@ -1,15 +1,17 @@
 // The keys of a Linux terminal, from the bytes it sends: the Esc timeout, the CSI and SS3
 // sequences of every common terminal, characters in the locale in use, and the terminal's own
-// erase, kill, word-erase and end-of-input keys. A byte goes in, a key comes out: no terminal is
-// needed to run it, and the line editor binds exactly the keys it can give.
+// erase, kill, word-erase, end-of-input, reprint and quoting keys. A byte goes in, a key comes
+// out: no terminal is needed to run it.
 #pragma once
 
-#include <cwchar>
+#include "platform/linux/terminal/core/characters.h"
+
+#include <cstddef>
 
 enum EditorKey {
-    KEY_NOTHING,      // what was typed does nothing: an unbound key, or bytes of no character
-    KEY_MORE_NEEDED,  // an Esc or a sequence begun: the next byte, or the timeout, decides
-    KEY_CHARACTER,    // a character that inserts itself
+    KEY_NOTHING,      // what was typed does nothing: a sequence not used, or bytes of no character
+    KEY_MORE_NEEDED,  // an Esc, a sequence or a quoted key begun: the next byte, or the timeout, decides
+    KEY_CHARACTER,    // a character that goes into the line as the kernel's line puts it there
     KEY_LEFT,
     KEY_RIGHT,
     KEY_WORD_LEFT,   // Alt-b, as in bash
@@ -30,12 +32,16 @@ enum EditorKey {
 };
 
 // The terminal's own keys as stty has set them; _POSIX_VDISABLE for one that is off. Only
-// control characters count: a printable one inserts itself.
+// control characters count: a printable one inserts itself. Word erase, reprint and the quoting
+// key (lnext) work on the kernel's line only with the extended keys on (iexten): the caller gives
+// them as off otherwise.
 struct TerminalKeys {
     unsigned char erase;
     unsigned char kill;
     unsigned char wordErase;
     unsigned char endOfInput;
+    unsigned char reprint;
+    unsigned char quoteNext;
 };
 
 // How long an Esc, or a sequence begun, waits for its next byte before it stands alone.
@@ -47,19 +53,21 @@ void KeyReaderUseTerminalKeys(const TerminalKeys &keys);
 void KeyReaderReset();
 
 // The next byte typed. On KEY_CHARACTER, *character is the character. Characters are decoded in
-// the calling thread's locale; one inserts itself only when it is printable and takes exactly one
-// column (a tab too), as the editor's redraw can place no other.
-EditorKey KeyReaderFeed(unsigned char byte, wchar_t *character);
+// the calling thread's locale: every printable one of 0, 1 or 2 columns goes in, and so does
+// every control character that is no key of the editor's, NUL included; after the quoting key,
+// the next one goes in whatever it is, a line end too.
+EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character);
 
 // Nothing came within KEY_TIMEOUT_MS of a KEY_MORE_NEEDED: a lone Esc clears the line, a
 // sequence cut short goes.
 EditorKey KeyReaderTimeout();
 
+// True while a key begun waits for its next byte only KEY_TIMEOUT_MS: an Esc or a sequence. The
+// key after the quoting key is waited for as long as it takes.
+bool KeyReaderTimesOut();
+
 // A byte that broke off an Esc or a sequence is a key of its own: true, with the byte, while one
 // waits to be fed again before anything more is read.
 bool KeyReaderTakeByteToFeedAgain(unsigned char *byte);
 
-// The erase-word key's reach, as the kernel's line erases a word: back over what is not a letter,
-// digit or '_', then over letters, digits and '_', of every script (in the calling thread's
-// locale). The count of characters before the cursor that it erases.
-size_t WordEraseLength(const wchar_t *line, size_t cursor);
+

@@ -1,9 +1,8 @@
-// Bytes to keys. Every key is here, and nothing else reaches the editor: a key this file does not
-// name does nothing, and an escape sequence it does not know goes whole.
-#include "platform/linux/key_reader.h"
+// Bytes to keys. Every key of the editor's is here: a control key this file does not name goes
+// into the line, and an escape sequence it does not know goes whole.
+#include "platform/linux/terminal/core/key_reader.h"
 
 #include <cstring>
-#include <cwctype>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@ static constexpr unsigned char ESCAPE = 0x1b;
 static constexpr unsigned char DELETE_KEY = 0x7f;
 static constexpr unsigned char FIRST_PRINTABLE = 0x20;
 static constexpr unsigned char FIRST_NON_ASCII = 0x80;
-static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
 static constexpr unsigned char CSI_INTRODUCER = '[';
 static constexpr unsigned char SS3_INTRODUCER = 'O';
 static constexpr unsigned char FIRST_INTERMEDIATE = 0x20;
@@ -41,23 +39,27 @@ struct ControlKey {
     EditorKey key;
 };
 
-// The control keys of bash that the editor keeps; the terminal's own come before them.
+// The control keys of bash that the editor keeps; the terminal's own come before them. Backspace
+// is DEL or Ctrl-H, whichever the terminal sends.
 static const ControlKey CONTROLS[] = {
     {Control('A'), KEY_HOME},  {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
-    {Control('M'), KEY_ENTER}, {Control('J'), KEY_ENTER},
+    {Control('M'), KEY_ENTER}, {Control('J'), KEY_ENTER}, {Control('H'), KEY_ERASE_CHARACTER},
+    {DELETE_KEY, KEY_ERASE_CHARACTER},
 };
 
 // Alt with a key, as Esc followed at once by it.
 static const ControlKey ALT_KEYS[] = {{'b', KEY_WORD_LEFT}, {'f', KEY_WORD_RIGHT}};
 
-enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE };
+// QUOTED: after the quoting key, the next byte goes into the line as it is.
+enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED };
 
-static TerminalKeys g_terminalKeys = {_POSIX_VDISABLE, _POSIX_VDISABLE, _POSIX_VDISABLE, _POSIX_VDISABLE};
+static constexpr unsigned char OFF = _POSIX_VDISABLE;
+static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF};
 static ReaderState g_state = PLAIN;
 static char g_sequence[SEQUENCE_SIZE];
 static size_t g_sequenceLength = 0;
 static bool g_linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" to "[[E"
-static mbstate_t g_shift;
+static CharacterDecoder g_decoder;
 static bool g_feedAgain = false;
 static unsigned char g_byteToFeedAgain = 0;
 
@@ -69,8 +71,8 @@ static unsigned char ControlOnly(unsigned char typed)
 
 void KeyReaderUseTerminalKeys(const TerminalKeys &keys)
 {
-    g_terminalKeys = {ControlOnly(keys.erase), ControlOnly(keys.kill), ControlOnly(keys.wordErase),
-                      ControlOnly(keys.endOfInput)};
+    g_terminalKeys = {ControlOnly(keys.erase),      ControlOnly(keys.kill),    ControlOnly(keys.wordErase),
+                      ControlOnly(keys.endOfInput), ControlOnly(keys.reprint), ControlOnly(keys.quoteNext)};
 }
 
 void KeyReaderReset()
@@ -78,7 +80,7 @@ void KeyReaderReset()
     g_state = PLAIN;
     g_sequenceLength = 0;
     g_linuxFunctionKey = false;
-    g_shift = mbstate_t{};
+    DecoderReset(&g_decoder);
     g_feedAgain = false;
 }
 
@@ -142,82 +144,73 @@ static EditorKey FeedAfterEscape(unsigned char byte)
     return KEY_NOTHING;
 }
 
+// The terminal's own keys first, as the kernel's line takes them; then bash's. The reprint key
+// changes nothing on the line; the quoting key takes the next byte as it is.
 static EditorKey ControlKeyOf(unsigned char byte)
 {
     const TerminalKeys &own = g_terminalKeys;
-    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER},
-                                   {own.kill, KEY_KILL_LINE},
-                                   {own.wordErase, KEY_ERASE_WORD},
-                                   {own.endOfInput, KEY_END_OF_INPUT}};
+    if (byte == own.quoteNext && byte != OFF) {
+        g_state = QUOTED;
+        return KEY_MORE_NEEDED;
+    }
+    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER}, {own.kill, KEY_KILL_LINE},
+                                   {own.wordErase, KEY_ERASE_WORD},  {own.endOfInput, KEY_END_OF_INPUT},
+                                   {own.reprint, KEY_NOTHING}};
     for (const ControlKey &key : terminal)
-        if (key.typed == byte && byte != _POSIX_VDISABLE) return key.key;
+        if (key.typed == byte && byte != OFF) return key.key;
     for (const ControlKey &key : CONTROLS)
         if (key.typed == byte) return key.key;
-    return KEY_NOTHING;
+    return KEY_CHARACTER;
 }
 
-static bool TakesOneColumn(wchar_t character)
-{
-    return character > LAST_C1_CONTROL && iswprint(static_cast<wint_t>(character)) != 0 &&
-           wcwidth(character) == 1;
-}
-
-static EditorKey FeedPlain(unsigned char byte, wchar_t *character)
+static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
 {
     if (byte < FIRST_NON_ASCII) {
-        g_shift = mbstate_t{};  // a plain key cuts a character short
+        DecoderReset(&g_decoder);  // a plain key cuts a character short
         if (byte == ESCAPE) {
             g_state = AFTER_ESCAPE;
             return KEY_MORE_NEEDED;
         }
-        const EditorKey control =
-            byte >= FIRST_PRINTABLE && byte != DELETE_KEY ? KEY_CHARACTER : ControlKeyOf(byte);
-        if (control != KEY_CHARACTER && (control != KEY_NOTHING || byte != '\t')) return control;
-        *character = byte;
-        return KEY_CHARACTER;
+        const bool printable = byte >= FIRST_PRINTABLE && byte != DELETE_KEY;
+        const EditorKey key = printable ? KEY_CHARACTER : ControlKeyOf(byte);
+        if (key == KEY_CHARACTER) *character = AsciiCharacter(byte);
+        return key;
     }
-    const char c = static_cast<char>(byte);
-    wchar_t decoded = 0;
-    const size_t used = mbrtowc(&decoded, &c, 1, &g_shift);
-    if (used == static_cast<size_t>(-2)) return KEY_NOTHING;  // more bytes of one character
-    if (used == static_cast<size_t>(-1)) {
-        g_shift = mbstate_t{};
-        return KEY_NOTHING;
-    }
-    if (!TakesOneColumn(decoded)) return KEY_NOTHING;
-    *character = decoded;
+    return DecodeByte(&g_decoder, byte, character) == DECODED_CHARACTER ? KEY_CHARACTER : KEY_NOTHING;
+}
+
+// A quoted byte below 0x80 is a character of the line, whatever key it is; a quoted byte above
+// begins a character, read as any other.
+static EditorKey FeedQuoted(unsigned char byte, LineCharacter *character)
+{
+    g_state = PLAIN;
+    if (byte >= FIRST_NON_ASCII) return FeedPlain(byte, character);
+    DecoderReset(&g_decoder);
+    *character = AsciiCharacter(byte);
     return KEY_CHARACTER;
 }
 
-EditorKey KeyReaderFeed(unsigned char byte, wchar_t *character)
+EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character)
 {
     switch (g_state) {
     case AFTER_ESCAPE:
         return FeedAfterEscape(byte);
     case IN_SEQUENCE:
         return FeedSequence(byte);
+    case QUOTED:
+        return FeedQuoted(byte, character);
     case PLAIN:
         break;
     }
     return FeedPlain(byte, character);
 }
 
+bool KeyReaderTimesOut() { return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE; }
+
 EditorKey KeyReaderTimeout()
 {
     const ReaderState was = g_state;
+    if (was == QUOTED) return KEY_MORE_NEEDED;
     g_state = PLAIN;
     return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
-}
-
-static bool InWord(wchar_t character)
-{
-    return iswalnum(static_cast<wint_t>(character)) != 0 || character == L'_';
-}
-
-size_t WordEraseLength(const wchar_t *line, size_t cursor)
-{
-    size_t at = cursor;
-    while (at > 0 && !InWord(line[at - 1])) --at;
-    while (at > 0 && InWord(line[at - 1])) --at;
-    return cursor - at;
 }

@@ -11,10 +11,6 @@
 bool OpenImmediateInput(const termios &settings);
 void CloseImmediateInput(const termios &settings);
 
-// libedit's start sets lnext, discard, werase and rprnt where the user had none: after it, the
-// user's settings as they were before.
-void UndoLibraryStart(const termios &user);
-
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
 
@@ -34,15 +30,6 @@ bool EditorHoldsTerminal();
 
 // The user's settings as last found: at the start, and again at each continue in the foreground.
 const termios &UserSettings();
-
-// The editor's settings in the words of stty that libedit's setty takes: each flag and control
-// character that libedit could change, as the editor's settings have it, so that libedit's own
-// changes of the terminal at a line's start and end leave it as it is. Valid until the next call.
-size_t EditorSettingsWords(const char **words, size_t capacity);
-
-// Puts the editor's settings back on the terminal after libedit's own at the end of a line, or the
-// user's where the editor let go during it.
-void PutEditorSettingsBack();
 
 // Readable when a stop, a continue or a resize asks for the line to be drawn again; drained once
 // seen so.

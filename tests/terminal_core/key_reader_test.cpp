@@ -1,11 +1,12 @@
 // The keys the line editor is given for what a terminal sends, with no terminal: every editing
-// key of every common terminal, the keys that must do nothing, characters of one column only, and
-// the kernel's word erase.
-#include "platform/linux/key_reader.h"
+// key of every common terminal, the keys that must do nothing, and the characters that go into
+// the line as the kernel's line puts them there.
+#include "platform/linux/terminal/core/key_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,19 @@ const char *const KEY_NAMES[EDITOR_KEY_COUNT] = {
     "up",      "down", "erase", "erase-word", "kill",  "kill-to-end", "clear",      "enter", "eof",
 };
 
-const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04};
+const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04, 0x12, 0x16};
+
+// A character as the tests name it: itself for printable ASCII, ^X for a control character, U+
+// and its code point for the others.
+std::string NameOf(const LineCharacter &character)
+{
+    if (character.form == FORM_CONTROL) return std::string("^") + static_cast<char>(character.bytes[0] ^ 0x40);
+    if (character.length == 1) return std::string(1, static_cast<char>(character.bytes[0]));
+    wchar_t code = 0;
+    mbstate_t shift = {};
+    mbrtowc(&code, reinterpret_cast<const char *>(character.bytes), character.length, &shift);
+    return "U+" + std::to_string(static_cast<unsigned long>(code));
+}
 
 // The keys given for each pause-separated group of bytes, as the editor's read makes them: a
 // group that leaves a key begun is followed by the timeout. Nothing and "more" are not keys.
@@ -25,22 +38,16 @@ std::string KeysFor(const std::vector<std::string> &groups, const TerminalKeys &
     KeyReaderReset();
     KeyReaderUseTerminalKeys(terminal);
     std::string keys;
-    auto note = [&keys](EditorKey key, wchar_t character) {
+    auto note = [&keys](EditorKey key, const LineCharacter &character) {
         if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return;
         keys += keys.empty() ? "" : " ";
-        if (key != KEY_CHARACTER) {
-            keys += KEY_NAMES[key];
-        } else if (character < 0x80) {
-            keys += static_cast<char>(character);
-        } else {
-            keys += "U+" + std::to_string(static_cast<unsigned long>(character));
-        }
+        keys += key == KEY_CHARACTER ? NameOf(character) : KEY_NAMES[key];
     };
     for (const std::string &group : groups) {
         EditorKey last = KEY_NOTHING;
         for (const char c : group) {
             unsigned char byte = static_cast<unsigned char>(c);
-            wchar_t character = 0;
+            LineCharacter character = {};
             last = KeyReaderFeed(byte, &character);
             note(last, character);
             while (KeyReaderTakeByteToFeedAgain(&byte)) {
@@ -48,7 +55,7 @@ std::string KeysFor(const std::vector<std::string> &groups, const TerminalKeys &
                 note(last, character);
             }
         }
-        if (last == KEY_MORE_NEEDED) note(KeyReaderTimeout(), 0);
+        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut()) note(KeyReaderTimeout(), LineCharacter{});
     }
     return keys;
 }
@@ -84,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeysInUtf8,
     testing::Values(
         Typed{"PrintableAndTab", {"a1 \t~"}, "a 1   \t ~"},
+        Typed{"BackspaceAsDelOrCtrlH", {"\x7f\x08"}, "erase erase"},
         Typed{"Arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD"}, "up down right left up left"},
         Typed{"HomeEndDeleteOfEveryTerminal",
               {"\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~\x1b[3~"},
@@ -95,10 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                "b\x1b"
                "f"},
               "word-left word-right"},
-        // keys of libedit's default map that must do nothing
-        Typed{"ControlKeysNotNamed",
+        // control keys that are no key of the editor's go into the line, as on the kernel's line;
+        // reprint (^R) changes nothing there, and the quoting key (^V) quotes the next one
+        Typed{"ControlKeysGoIntoTheLine",
               {std::string("\x00\x02\x06\x0e\x10\x12\x13\x14\x16\x18\x19\x1a\x1c\x1d\x1e\x1f", 16)},
-              ""},
+              "^@ ^B ^F ^N ^P ^S ^T ^X ^Y ^Z ^\\ ^] ^^ ^_"},
+        Typed{"QuotedKeysGoInWhateverTheyAre",
+              {"\x16\r\x16\n\x16\x7f\x16\x15\x16\x1b\x16\x16\x16\x04"},
+              "^M ^J ^? ^U ^[ ^V ^D"},
+        Typed{"AQuotedKeyWaitsAsLongAsItTakes", {"\x16", "\x01"}, "^A"},
+        Typed{"AQuotedCharacterOfSeveralBytesIsThatCharacter", {"\x16\xc3\xa9"}, "U+233"},
         Typed{"AltXAndAltDigitsAndOthers",
               {"\x1bx\x1b"
                "9\x1b"
@@ -120,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         Typed{"CutShortSequenceGoes", {"\x1b[1", "5"}, "5"},
         Typed{"SequenceBrokenOffByAKey", {"\x1b[1\x01"}, "home"},
         Typed{"OneColumnCharacters", {"\xc3\xa9\xd0\xb6\xc2\xb0"}, "U+233 U+1078 U+176"},
-        Typed{"WideAndZeroWidthCharactersInsertNothing",
+        Typed{"WideAndZeroWidthCharactersGoIn",
               {"\xe6\x97\xa5"
                "5\xcc\x81"
                "7"},
-              "5 7"},
+              "U+26085 5 U+769 7"},
         Typed{"C1ControlsInsertNothing",
               {"\xc2\x80\xc2\x9b\xc2\x9f"
                "1"},
@@ -138,12 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalKeys, FollowStty)
 {
-    const TerminalKeys moved = {0x08, 0x18, 0x01, 0x02};  // stty erase ^H kill ^X werase ^A eof ^B
-    EXPECT_EQ(KeysFor({"\x08\x18\x01\x02\x7f\x15\x17\x04"}, moved), "erase kill erase-word eof");
-    const TerminalKeys off = {0, 0, 0, 0};  // all undefined: only bash's keys are left
-    EXPECT_EQ(KeysFor({"\x7f\x15\x17\x04\x01"}, off), "home");
-    const TerminalKeys printable = {'#', '@', 'w', 'd'};  // printable keys insert themselves
-    EXPECT_EQ(KeysFor({"#@wd"}, printable), "# @ w d");
+    // stty erase ^G kill ^X werase ^A eof ^B rprnt ^N lnext ^O
+    const TerminalKeys moved = {0x07, 0x18, 0x01, 0x02, 0x0e, 0x0f};
+    EXPECT_EQ(KeysFor({"\x07\x18\x01\x02\x0e\x0f\x15\x15\x17\x04\x12\x16"}, moved),
+              "erase kill erase-word eof ^U ^U ^W ^D ^R ^V");
+    const TerminalKeys off = {0, 0, 0, 0, 0, 0};  // all undefined: only bash's keys are left
+    EXPECT_EQ(KeysFor({"\x15\x17\x04\x12\x16\x01"}, off), "^U ^W ^D ^R ^V home");
+    const TerminalKeys printable = {'#', '@', 'w', 'd', 'r', 'v'};  // printable keys insert themselves
+    EXPECT_EQ(KeysFor({"#@wdrv"}, printable), "# @ w d r v");
 }
 
 TEST(Characters, InTheCLocaleOnlyAsciiInserts)
@@ -156,36 +172,5 @@ TEST(Characters, InTheCLocaleOnlyAsciiInserts)
     uselocale(previous);
     freelocale(c);
 }
-
-struct WordErase {
-    const char *name;
-    std::wstring line;
-    size_t erased;
-};
-
-void PrintTo(const WordErase &w, std::ostream *os) { *os << w.name; }
-
-class KernelWordErase : public testing::TestWithParam<WordErase> {};
-
-TEST_P(KernelWordErase, ErasesWhatTheKernelsLineErases)
-{
-    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    const locale_t previous = uselocale(utf8);
-    const WordErase &w = GetParam();
-    EXPECT_EQ(WordEraseLength(w.line.c_str(), w.line.size()), w.erased);
-    uselocale(previous);
-    freelocale(utf8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, KernelWordErase,
-                         testing::Values(WordErase{"DashEndsAWord", L"5-3", 1}, WordErase{"Dot", L"12.34", 2},
-                                         WordErase{"Letters", L"ab-cd", 2},
-                                         WordErase{"OtherScripts", L"1 \u00e9-\u0436", 1},
-                                         WordErase{"TrailingPunctuationGoesWithTheWord", L"ab-cd--", 4},
-                                         WordErase{"Underscore", L"a b_c", 3},
-                                         WordErase{"SpacesThenWord", L"12  ", 4}, WordErase{"Empty", L"", 0}),
-                         [](const testing::TestParamInfo<WordErase> &info) {
-                             return std::string(info.param.name);
-                         });
 
 }  // namespace

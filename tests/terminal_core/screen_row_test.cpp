@@ -1,7 +1,7 @@
 // The cursor's row of a text as a terminal lays it out: wide characters take two columns, a tab
 // runs to the next multiple of 8 and never wraps, and a text that fills its row exactly leaves the
 // cursor on that full row.
-#include "platform/linux/screen_row.h"
+#include "platform/linux/terminal/screen_row.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the editor's settings for the rest of the dialogue, so keys typed between two lines (during a
 // loopback run, say) wait unechoed for the editor. Whatever ends or stops the program gives the
 // user's settings back first, and only in the foreground: a background job never touches them.
-#include "platform/linux/terminal_modes.h"
+#include "platform/linux/terminal/terminal_modes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,8 +21,8 @@ static std::atomic<unsigned> g_redrawPending{REDRAW_NONE};
 static std::atomic<unsigned> g_continues{0};
 static int g_events[2] = {-1, -1};  // a handler writes here, so that a wait for keys ends
 // What the terminal held at the last continue, read in the handler: before the code the stop
-// interrupted goes on, since that code may be about to write the editor's settings (libedit's
-// start of a line, say), which would hide what the user left.
+// interrupted goes on, since that code may be about to write the editor's settings, which would
+// hide what the user left.
 static termios g_atContinue;
 static volatile sig_atomic_t g_atContinueRead = 0;
 
@@ -37,8 +37,6 @@ bool OpenImmediateInput(const termios &settings)
 }
 
 void CloseImmediateInput(const termios &settings) { tcsetattr(STDIN_FILENO, TCSANOW, &settings); }
-
-void UndoLibraryStart(const termios &user) { tcsetattr(STDIN_FILENO, TCSANOW, &user); }
 
 // A terminal that is not the controlling one (ENOTTY) is nobody else's to share.
 bool InForeground()
@@ -176,93 +174,7 @@ void HoldTerminalForEditor(const termios &user)
 
 bool EditorHoldsTerminal() { return g_holding; }
 
-enum FlagWord { INPUT_FLAGS, OUTPUT_FLAGS, LOCAL_FLAGS };
-
-struct FlagName {
-    const char *name;
-    FlagWord word;
-    tcflag_t bit;
-};
-
-// Every one-bit flag of these words that libedit knows by name on Linux. The control flags and
-// the delays, which libedit never changes, stay as they are.
-static const FlagName FLAGS[] = {
-    {"ignbrk", INPUT_FLAGS, IGNBRK}, {"brkint", INPUT_FLAGS, BRKINT},   {"ignpar", INPUT_FLAGS, IGNPAR},
-    {"parmrk", INPUT_FLAGS, PARMRK}, {"inpck", INPUT_FLAGS, INPCK},     {"istrip", INPUT_FLAGS, ISTRIP},
-    {"inlcr", INPUT_FLAGS, INLCR},   {"igncr", INPUT_FLAGS, IGNCR},     {"icrnl", INPUT_FLAGS, ICRNL},
-    {"iuclc", INPUT_FLAGS, IUCLC},   {"ixon", INPUT_FLAGS, IXON},       {"ixany", INPUT_FLAGS, IXANY},
-    {"ixoff", INPUT_FLAGS, IXOFF},   {"imaxbel", INPUT_FLAGS, IMAXBEL}, {"opost", OUTPUT_FLAGS, OPOST},
-    {"olcuc", OUTPUT_FLAGS, OLCUC},  {"onlcr", OUTPUT_FLAGS, ONLCR},    {"ocrnl", OUTPUT_FLAGS, OCRNL},
-    {"onocr", OUTPUT_FLAGS, ONOCR},  {"onlret", OUTPUT_FLAGS, ONLRET},  {"ofill", OUTPUT_FLAGS, OFILL},
-    {"ofdel", OUTPUT_FLAGS, OFDEL},  {"isig", LOCAL_FLAGS, ISIG},       {"icanon", LOCAL_FLAGS, ICANON},
-    {"xcase", LOCAL_FLAGS, XCASE},   {"echo", LOCAL_FLAGS, ECHO},       {"echoe", LOCAL_FLAGS, ECHOE},
-    {"echok", LOCAL_FLAGS, ECHOK},   {"echonl", LOCAL_FLAGS, ECHONL},   {"noflsh", LOCAL_FLAGS, NOFLSH},
-    {"tostop", LOCAL_FLAGS, TOSTOP}, {"echoctl", LOCAL_FLAGS, ECHOCTL}, {"echoprt", LOCAL_FLAGS, ECHOPRT},
-    {"echoke", LOCAL_FLAGS, ECHOKE}, {"flusho", LOCAL_FLAGS, FLUSHO},   {"pendin", LOCAL_FLAGS, PENDIN},
-    {"iexten", LOCAL_FLAGS, IEXTEN}, {"extproc", LOCAL_FLAGS, EXTPROC},
-};
-
-struct CharacterName {
-    const char *name;
-    int slot;
-};
-
-static const CharacterName CHARACTERS[] = {
-    {"intr", VINTR},     {"quit", VQUIT},   {"erase", VERASE},     {"kill", VKILL},
-    {"eof", VEOF},       {"eol", VEOL},     {"eol2", VEOL2},       {"start", VSTART},
-    {"stop", VSTOP},     {"susp", VSUSP},   {"reprint", VREPRINT}, {"discard", VDISCARD},
-    {"werase", VWERASE}, {"lnext", VLNEXT}, {"min", VMIN},         {"time", VTIME},
-};
-
-static constexpr size_t FLAG_WORD_SIZE = 16;       // "+imaxbel"
-static constexpr size_t CHARACTER_WORD_SIZE = 16;  // "reprint=\\377"
-static constexpr size_t SETTINGS_WORDS =
-    sizeof FLAGS / sizeof FLAGS[0] + 2 * (sizeof CHARACTERS / sizeof CHARACTERS[0]);
-
-static tcflag_t FlagsOf(const termios &settings, FlagWord word)
-{
-    return word == INPUT_FLAGS    ? settings.c_iflag
-           : word == OUTPUT_FLAGS ? settings.c_oflag
-                                  : settings.c_lflag;
-}
-
-// A flag named with its sign is set or cleared whatever libedit would do; a character named alone
-// is one libedit leaves as it is told, and named with a value, it has that value (none, for a
-// character that is off).
-size_t EditorSettingsWords(const char **words, size_t capacity)
-{
-    static char flagWords[sizeof FLAGS / sizeof FLAGS[0]][FLAG_WORD_SIZE];
-    static char characterWords[sizeof CHARACTERS / sizeof CHARACTERS[0]][CHARACTER_WORD_SIZE];
-    if (capacity < SETTINGS_WORDS) return 0;
-    size_t count = 0;
-    size_t index = 0;
-    for (const FlagName &flag : FLAGS) {
-        const bool on = (FlagsOf(g_editor, flag.word) & flag.bit) != 0;
-        snprintf(flagWords[index], FLAG_WORD_SIZE, "%c%s", on ? '+' : '-', flag.name);
-        words[count++] = flagWords[index++];
-    }
-    index = 0;
-    for (const CharacterName &character : CHARACTERS) {
-        const cc_t value = g_editor.c_cc[character.slot];
-        if (value == _POSIX_VDISABLE)
-            snprintf(characterWords[index], CHARACTER_WORD_SIZE, "%s=", character.name);
-        else
-            snprintf(characterWords[index], CHARACTER_WORD_SIZE, "%s=\\%03o", character.name, value);
-        words[count++] = character.name;
-        words[count++] = characterWords[index++];
-    }
-    return count;
-}
-
 const termios &UserSettings() { return g_user; }
-
-// Once the editor let go, libedit's end of its last line must not stand: the user's come back.
-// The editor's settings have VMIN 1 from the editor's first hold on: before it, nothing is put back.
-void PutEditorSettingsBack()
-{
-    if (g_editor.c_cc[VMIN] != 0 && InForeground())
-        tcsetattr(STDIN_FILENO, TCSANOW, g_holding ? &g_editor : &g_user);
-}
 
 int TerminalEventDescriptor() { return g_events[0]; }
 

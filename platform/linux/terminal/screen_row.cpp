@@ -1,15 +1,14 @@
 // The cursor's row of a Linux terminal, followed through everything written to it and every line
 // end echoed on it, and measured in the terminal's characters at its width now.
-#include "platform/linux/screen_row.h"
-#include "platform/linux/terminal_locale.h"
+#include "platform/linux/terminal/screen_row.h"
+#include "platform/linux/terminal/core/characters.h"
+#include "platform/linux/terminal/core/line_render.h"
+#include "platform/linux/terminal/terminal_locale.h"
 
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-static constexpr size_t TAB_WIDTH = 8;
 
 static char g_row[SCREEN_ROW_SIZE];  // the text since the last line end
 static size_t g_rowLength = 0;
@@ -22,44 +21,22 @@ static size_t TerminalWidth()
     return size.ws_col;
 }
 
-// The columns a character takes starting at column, and so where the cursor goes.
-static size_t Advance(wchar_t character, size_t column, size_t width)
-{
-    if (character == L'\t') {
-        const size_t stop = (column / TAB_WIDTH + 1) * TAB_WIDTH;
-        return stop < width ? stop : width - 1;  // a tab stops at the last column, never wraps
-    }
-    const int columns = wcwidth(character);
-    return column + (columns > 0 ? static_cast<size_t>(columns) : 0);
-}
-
-// A character that no longer fits on the row starts the next one.
 size_t CursorRowStart(const char *text, size_t length, size_t width)
 {
+    static LineCharacter characters[SCREEN_ROW_SIZE];
     const locale_t previous = uselocale(TerminalLocale());
-    mbstate_t shift = {};
-    size_t rowStart = 0;
-    size_t column = 0;
-    for (size_t at = 0; at < length;) {
-        wchar_t character = 0;
-        size_t used = mbrtowc(&character, text + at, length - at, &shift);
-        if (used == static_cast<size_t>(-2)) break;  // the rest of a character is still to come
-        if (used == static_cast<size_t>(-1)) {
-            shift = mbstate_t{};
-            character = L'?';  // shown as one column of something
-            used = 1;
-        }
-        if (used == 0) used = 1;
-        const size_t next = Advance(character, column, width);
-        if (next > width) {
-            rowStart = at;
-            column = Advance(character, 0, width);
-        } else {
-            column = next;
-        }
-        at += used;
-    }
+    const size_t count = DecodeWrittenText(text, length, characters, SCREEN_ROW_SIZE);
     uselocale(previous);
+    size_t rowStart = 0;
+    size_t bytes = 0;
+    ScreenPosition at = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        ScreenPosition after;
+        const ScreenPosition start = PlaceCharacter(characters[i], at, width, &after);
+        if (start.row != at.row) rowStart = bytes;
+        bytes += characters[i].length;
+        at = after;
+    }
     return rowStart;
 }
 

@@ -1,6 +1,6 @@
 // The terminal's character set on Linux, from the locale the environment names: the output path
 // converts to it, and the line editor reads and measures characters in it.
-#include "platform/linux/terminal_locale.h"
+#include "platform/linux/terminal/terminal_locale.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Keys the key-press test took from a terminal, given back when the next line read begins: into
 // the terminal's own line where the kernel allows it, else shown at the prompt.
-#include "platform/linux/returned_keys.h"
+#include "platform/linux/terminal/returned_keys.h"
 #include "platform/linux/standard_streams.h"
 
 #include <sys/ioctl.h>

@@ -1,0 +1,116 @@
+// Bytes to the characters of a terminal's line, in the calling thread's locale.
+#include "platform/linux/terminal/core/characters.h"
+
+#include <cstring>
+#include <cwctype>
+
+static constexpr unsigned char FIRST_PRINTABLE = 0x20;
+static constexpr unsigned char DELETE_BYTE = 0x7f;
+static constexpr unsigned char FIRST_NON_ASCII = 0x80;
+static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
+static constexpr int WIDEST = 2;
+
+static bool AsciiInWord(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           byte == '_';
+}
+
+LineCharacter AsciiCharacter(unsigned char byte)
+{
+    LineCharacter character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, AsciiInWord(byte)};
+    if (byte == '\t')
+        character.form = FORM_TAB;
+    else if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE)
+        character.form = FORM_CONTROL;
+    if (character.form != FORM_PRINTABLE) character.columns = 0;
+    return character;
+}
+
+void DecoderReset(CharacterDecoder *decoder)
+{
+    decoder->shift = mbstate_t{};
+    decoder->pendingLength = 0;
+}
+
+Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter *character)
+{
+    if (decoder->pendingLength == CHARACTER_BYTES) DecoderReset(decoder);
+    decoder->pending[decoder->pendingLength++] = byte;
+    const char c = static_cast<char>(byte);
+    wchar_t code = 0;
+    const size_t used = mbrtowc(&code, &c, 1, &decoder->shift);
+    if (used == static_cast<size_t>(-2)) {
+        if (decoder->pendingLength < CHARACTER_BYTES) return DECODED_MORE_NEEDED;
+        DecoderReset(decoder);
+        return DECODED_NO_CHARACTER;
+    }
+    const size_t length = decoder->pendingLength;
+    unsigned char bytes[CHARACTER_BYTES];
+    memcpy(bytes, decoder->pending, length);
+    DecoderReset(decoder);
+    if (used == static_cast<size_t>(-1) || code <= LAST_C1_CONTROL || iswprint(static_cast<wint_t>(code)) == 0)
+        return DECODED_NO_CHARACTER;
+    const int columns = wcwidth(code);
+    if (columns < 0 || columns > WIDEST) return DECODED_NO_CHARACTER;
+    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(length), FORM_PRINTABLE, static_cast<uint8_t>(columns),
+                  iswalnum(static_cast<wint_t>(code)) != 0};
+    memcpy(character->bytes, bytes, length);
+    return DECODED_CHARACTER;
+}
+
+size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter *characters, size_t capacity)
+{
+    CharacterDecoder decoder;
+    DecoderReset(&decoder);
+    size_t count = 0;
+    for (size_t at = 0; at < length && count < capacity; ++at) {
+        if (bytes[at] < FIRST_NON_ASCII) {
+            DecoderReset(&decoder);
+            characters[count++] = AsciiCharacter(bytes[at]);
+        } else if (DecodeByte(&decoder, bytes[at], &characters[count]) == DECODED_CHARACTER) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The bytes fed since the last character, each shown as one column by the terminal.
+static size_t ShownAsIs(const unsigned char *bytes, size_t length, LineCharacter *characters, size_t room)
+{
+    size_t count = 0;
+    for (; count < length && count < room; ++count)
+        characters[count] = {{bytes[count], 0, 0, 0}, 1, FORM_PRINTABLE, 1, false};
+    return count;
+}
+
+size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *characters, size_t capacity)
+{
+    CharacterDecoder decoder;
+    DecoderReset(&decoder);
+    size_t count = 0;
+    for (size_t at = 0; at < length && count < capacity; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte < FIRST_NON_ASCII) {
+            count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);
+            DecoderReset(&decoder);
+            if (count == capacity) break;
+            LineCharacter &character = characters[count++];
+            character = AsciiCharacter(byte);
+            if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false};
+            continue;
+        }
+        unsigned char fed[CHARACTER_BYTES];
+        const size_t fedLength = decoder.pendingLength;
+        memcpy(fed, decoder.pending, fedLength);
+        fed[fedLength < CHARACTER_BYTES ? fedLength : CHARACTER_BYTES - 1] = byte;
+        const Decoded decoded = DecodeByte(&decoder, byte, &characters[count]);
+        if (decoded == DECODED_CHARACTER) ++count;
+        if (decoded == DECODED_NO_CHARACTER)
+            count += ShownAsIs(fed, fedLength < CHARACTER_BYTES ? fedLength + 1 : CHARACTER_BYTES,
+                               characters + count, capacity - count);
+    }
+    if (count < capacity)
+        count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);
+    return count;
+}

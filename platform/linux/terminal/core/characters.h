@@ -1,0 +1,50 @@
+// The characters of a terminal's line: the bytes that are read, and how each is drawn. Decoded
+// in the calling thread's locale, and nothing else: no terminal is needed to run it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+
+// UTF-8 and every other character set a terminal is run in take at most four bytes a character.
+constexpr size_t CHARACTER_BYTES = 4;
+
+// PRINTABLE: drawn as itself in `columns` columns (0 stands on the character before it).
+// TAB: to the next multiple of 8 columns, never past the row's last column.
+// CONTROL: a C0 control character or DEL, drawn as the kernel's echoctl draws it: ^ and a letter.
+enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_CONTROL };
+
+struct LineCharacter {
+    unsigned char bytes[CHARACTER_BYTES];
+    uint8_t length;
+    CharacterForm form;
+    uint8_t columns;  // of a printable character: 0, 1 or 2
+    bool inWord;      // a letter, a digit or '_', of any script: what word erase erases
+};
+
+// A byte below 0x80 as typed: printable, a tab, or a control character.
+LineCharacter AsciiCharacter(unsigned char byte);
+
+// The bytes of one character of more than one byte, fed one at a time.
+struct CharacterDecoder {
+    mbstate_t shift;
+    unsigned char pending[CHARACTER_BYTES];
+    size_t pendingLength;
+};
+
+enum Decoded { DECODED_MORE_NEEDED, DECODED_CHARACTER, DECODED_NO_CHARACTER };
+
+void DecoderReset(CharacterDecoder *decoder);
+
+// A byte of 0x80 or above. DECODED_CHARACTER for a printable character of 0, 1 or 2 columns;
+// DECODED_NO_CHARACTER for bytes that make none, a C1 control code or a character of no width
+// the terminal could show.
+Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter *character);
+
+// A line's bytes as typed (its line end left out), as the editor would hold them: bytes that
+// make no character are left out. The count of characters, at most capacity.
+size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter *characters, size_t capacity);
+
+// Text the program wrote, as the terminal draws it: a control character moves nothing, a byte
+// that makes no character shows as one column of something.
+size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *characters, size_t capacity);

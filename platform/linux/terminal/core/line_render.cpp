@@ -1,0 +1,134 @@
+// The prompt's row and the line, drawn whole from the prompt's row start after any change, or one
+// character added at the end where that is all that changed: both leave the same screen.
+#include "platform/linux/terminal/core/line_render.h"
+
+#include <cstdio>
+#include <cstring>
+
+static constexpr size_t TAB_WIDTH = 8;
+static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^A, DEL as ^?
+static constexpr size_t SEQUENCE_SIZE = 24;
+static const char CURSOR_UP[] = "\x1b[%zuA";
+static const char CURSOR_FORWARD[] = "\x1b[%zuC";
+static const char ERASE_BELOW[] = "\x1b[J";
+
+static ScreenPosition PlacePrintable(size_t columns, ScreenPosition at, size_t width, ScreenPosition *after)
+{
+    ScreenPosition start = at;
+    if (columns > 0 && at.column + columns > width) start = {at.row + 1, 0};
+    *after = {start.row, start.column + columns};
+    return start;
+}
+
+ScreenPosition PlaceCharacter(const LineCharacter &character, ScreenPosition at, size_t width,
+                              ScreenPosition *after)
+{
+    switch (character.form) {
+    case FORM_TAB: {
+        *after = at;
+        if (at.column + 1 < width) {
+            const size_t stop = (at.column / TAB_WIDTH + 1) * TAB_WIDTH;
+            after->column = stop < width - 1 ? stop : width - 1;
+        }
+        return at;
+    }
+    case FORM_CONTROL: {
+        ScreenPosition caret;
+        const ScreenPosition start = PlacePrintable(1, at, width, &caret);
+        PlacePrintable(1, caret, width, after);
+        return start;
+    }
+    case FORM_PRINTABLE:
+        break;
+    }
+    return PlacePrintable(character.columns, at, width, after);
+}
+
+ScreenPosition PlaceCharacters(const LineCharacter *characters, size_t count, ScreenPosition at, size_t width)
+{
+    for (size_t i = 0; i < count; ++i) PlaceCharacter(characters[i], at, width, &at);
+    return at;
+}
+
+ScreenDrawn NothingDrawn() { return {0, false, 0, 0}; }
+
+size_t DrawnForm(const LineCharacter &character, char *out)
+{
+    if (character.form == FORM_CONTROL) {
+        out[0] = '^';
+        out[1] = static_cast<char>(character.bytes[0] ^ CARET_OFFSET);
+        return 2;
+    }
+    memcpy(out, character.bytes, character.length);
+    return character.length;
+}
+
+// Bytes gathered into the caller's buffer; once one would not fit, nothing more is taken.
+struct Output {
+    char *at;
+    size_t left;
+    bool overflowed;
+};
+
+static void Put(Output *output, const char *bytes, size_t length)
+{
+    if (output->overflowed || length > output->left) {
+        output->overflowed = true;
+        return;
+    }
+    memcpy(output->at, bytes, length);
+    output->at += length;
+    output->left -= length;
+}
+
+static void PutCharacter(Output *output, const LineCharacter &character)
+{
+    char form[CHARACTER_BYTES];
+    Put(output, form, DrawnForm(character, form));
+}
+
+static void PutMove(Output *output, const char *format, size_t count)
+{
+    if (count == 0) return;
+    char sequence[SEQUENCE_SIZE];
+    const int length = snprintf(sequence, sizeof sequence, format, count);
+    if (length > 0) Put(output, sequence, static_cast<size_t>(length));
+}
+
+// The cursor from the end of the drawing to where the edit has it: up to its row, then along it.
+static void PutCursorMove(Output *output, ScreenPosition end, ScreenPosition target, size_t width)
+{
+    if (end.row == target.row && end.column == target.column) return;
+    PutMove(output, CURSOR_UP, end.row - target.row);
+    Put(output, "\r", 1);
+    PutMove(output, CURSOR_FORWARD, target.column < width ? target.column : width - 1);
+}
+
+size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity)
+{
+    Output output = {out, capacity, false};
+    const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
+    const ScreenPosition end = PlaceCharacters(draw.line, draw.count, promptEnd, draw.width);
+    const bool atEnd = draw.cursor == draw.count;
+    const bool onlyAppend = draw.appended && atEnd && drawn->drawnWhole && drawn->width == draw.width &&
+                            drawn->count + 1 == draw.count;
+    ScreenPosition target = end;
+    if (onlyAppend) {
+        PutCharacter(&output, draw.line[draw.count - 1]);
+    } else {
+        PutMove(&output, CURSOR_UP, drawn->cursorRow);
+        Put(&output, "\r", 1);
+        Put(&output, ERASE_BELOW, sizeof ERASE_BELOW - 1);
+        for (size_t i = 0; i < draw.promptCount; ++i) PutCharacter(&output, draw.prompt[i]);
+        for (size_t i = 0; i < draw.count; ++i) PutCharacter(&output, draw.line[i]);
+        if (!atEnd) {
+            const ScreenPosition before = PlaceCharacters(draw.line, draw.cursor, promptEnd, draw.width);
+            ScreenPosition after;
+            target = PlaceCharacter(draw.line[draw.cursor], before, draw.width, &after);
+        }
+        PutCursorMove(&output, end, target, draw.width);
+    }
+    if (output.overflowed) return 0;
+    *drawn = {target.row, atEnd, draw.count, draw.width};
+    return capacity - output.left;
+}

@@ -1,0 +1,54 @@
+// The bytes that draw the prompt's row and the line on a terminal, from what the renderer left
+// there before: the line as the kernel's line would leave it on the screen, and the cursor where
+// the edit has it. ECMA-48 sequences only (CUU, CUF, ED). Data in, data out.
+#pragma once
+
+#include "platform/linux/terminal/core/characters.h"
+
+#include <cstddef>
+
+// A place on the screen, in rows below the prompt's row. A column equal to the width is a row
+// filled exactly: the terminal holds the cursor at its end until the next character moves it on.
+struct ScreenPosition {
+    size_t row;
+    size_t column;
+};
+
+// Where a character drawn from `at` stands, and where the cursor goes after it (*after), as the
+// terminal draws it: a character that does not fit starts the next row, a character of no column
+// stands on the one before, a tab stops at the row's last column.
+ScreenPosition PlaceCharacter(const LineCharacter &character, ScreenPosition at, size_t width,
+                              ScreenPosition *after);
+
+// Where the cursor is after characters drawn from `at`.
+ScreenPosition PlaceCharacters(const LineCharacter *characters, size_t count, ScreenPosition at, size_t width);
+
+// What the renderer left on the screen. drawnWhole: the prompt's row and `count` characters of
+// the line as they are now, with the cursor after them, at `width`; otherwise only the row the
+// cursor is on is known.
+struct ScreenDrawn {
+    size_t cursorRow;  // rows below the prompt's row
+    bool drawnWhole;
+    size_t count;
+    size_t width;
+};
+
+// Nothing of the line is drawn yet: the cursor is on the prompt's row.
+ScreenDrawn NothingDrawn();
+
+struct LineToDraw {
+    const LineCharacter *prompt;  // the prompt's part on its row, from the row's start
+    size_t promptCount;
+    const LineCharacter *line;
+    size_t count;
+    size_t cursor;
+    size_t width;
+    bool appended;  // the line is the one drawn with one more character at its end
+};
+
+// The bytes that draw it, at most capacity; 0 when they would not fit (nothing is drawn, and
+// *drawn stays). *drawn becomes what they leave.
+size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity);
+
+// The bytes one character is drawn with: itself, or ^ and a letter for a control character.
+size_t DrawnForm(const LineCharacter &character, char *out);

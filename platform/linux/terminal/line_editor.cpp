@@ -1,0 +1,336 @@
+// The line editor of a Linux terminal, the part that touches it: it reads the terminal's bytes into
+// the key reader, hands each key to the line's edit, and writes what the renderer makes of the
+// result through the dialogue's own waiting write. It waits out stops and resizes and draws the
+// line again after them; the terminal's modes belong to terminal_modes.
+#include "platform/linux/terminal/line_editor.h"
+#include "platform/linux/standard_streams.h"
+#include "platform/linux/terminal/core/characters.h"
+#include "platform/linux/terminal/core/key_reader.h"
+#include "platform/linux/terminal/core/line_edit.h"
+#include "platform/linux/terminal/core/line_render.h"
+#include "platform/linux/terminal/screen_row.h"
+#include "platform/linux/terminal/terminal_locale.h"
+#include "platform/linux/terminal/terminal_modes.h"
+#include "platform/linux/terminal/terminal_output.h"
+#include "platform/linux/terminal/terminal_type.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
+// The longest drawing: the prompt's row, the line with every character drawn as ^X, the moves.
+static constexpr size_t DRAWING_SIZE = SCREEN_ROW_SIZE + 2 * LINE_BYTES + 64;
+static constexpr int NO_TIMEOUT = -1;
+static constexpr long NS_PER_MS = 1000000;
+static constexpr long MS_PER_SECOND = 1000;
+static const char ERASE_BELOW[] = "\x1b[J";
+
+// EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground. Whether
+// the editor holds the terminal is for terminal_modes alone to say.
+enum EditorState { EDITOR_UNDECIDED, EDITOR_STARTED, EDITOR_NOT_USED, EDITOR_INPUT_ENDED };
+// BYTE_LET_GO: the user turned echo off while the program was stopped; the line goes to the
+// kernel's line as it stands.
+enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR, BYTE_LET_GO };
+
+static EditorState g_state = EDITOR_UNDECIDED;
+static locale_t g_locale = static_cast<locale_t>(nullptr);
+static LineEdit g_edit;
+
+// The line being read: the keys taken from the terminal before it began, the prompt's row, and
+// what is drawn of it on the screen.
+static unsigned char g_typed[TYPED_SIZE];
+static size_t g_typedCount = 0;
+static size_t g_typedAt = 0;
+static LineCharacter g_prompt[SCREEN_ROW_SIZE];
+static size_t g_promptCount = 0;
+static size_t g_width = 0;
+static ScreenDrawn g_drawn;
+static bool g_letGo = false;  // the editor let the terminal go in the middle of the line
+static unsigned char g_lineText[LINE_BYTES + 1];
+
+// The terminal's erase, kill and end-of-input keys, however stty has set them; its word-erase,
+// reprint and quoting keys as well where the kernel's line has them (the extended keys on).
+static void UseTerminalKeys(const termios &user)
+{
+    const bool extended = (user.c_lflag & IEXTEN) != 0;
+    const cc_t off = _POSIX_VDISABLE;
+    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], extended ? user.c_cc[VWERASE] : off,
+                              user.c_cc[VEOF], extended ? user.c_cc[VREPRINT] : off,
+                              extended ? user.c_cc[VLNEXT] : off});
+}
+
+// The settings a line starts in take the editor: canonical mode with echo.
+static bool SettingsTakeEditor(const termios &settings)
+{
+    return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+}
+
+static bool EditorWouldHold()
+{
+    termios now;
+    return EditorHoldsTerminal() || (tcgetattr(STDIN_FILENO, &now) == 0 && SettingsTakeEditor(now));
+}
+
+// On one terminal of a type it can draw on, in the foreground.
+static EditorState Decide(const char *type)
+{
+    termios user;
+    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
+    if (!TerminalLocaleReadsOutput() || !TerminalTypeEditable(type)) return EDITOR_NOT_USED;
+    g_locale = TerminalLocale();
+    if (g_locale == static_cast<locale_t>(nullptr)) return EDITOR_NOT_USED;
+    LineEditReset(&g_edit);
+    return EDITOR_STARTED;
+}
+
+bool LineEditorUsable()
+{
+    if (g_state == EDITOR_UNDECIDED) {
+        // The choice is made in the foreground, where the terminal's settings are the user's.
+        const char *type = EditableTerminalType();
+        if (!InputAndOutputOnOneTerminal() || type == nullptr) {
+            g_state = EDITOR_NOT_USED;
+            return false;
+        }
+        if (!InForeground() && !WaitForForeground()) {
+            g_state = EDITOR_INPUT_ENDED;  // a read from the background fails: the input's end
+            return true;
+        }
+        if (!InForeground()) return false;
+        g_state = Decide(type);
+    }
+    return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
+}
+
+// The terminal's width now; without one, rows never wrap.
+static size_t TerminalWidth()
+{
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return SIZE_MAX;
+    return size.ws_col;
+}
+
+// The prompt is the text on the cursor's row, at the width now.
+static void TakePrompt()
+{
+    g_width = TerminalWidth();
+    const char *prompt = ScreenPrompt();
+    const locale_t previous = uselocale(g_locale);
+    g_promptCount = DecodeWrittenText(prompt, strlen(prompt), g_prompt, SCREEN_ROW_SIZE);
+    uselocale(previous);
+}
+
+// Draws the line as the edit has it, the cursor where it is, or at the end once it is entered.
+static bool Draw(LineChange change, bool cursorAtEnd)
+{
+    static char drawing[DRAWING_SIZE];
+    const LineToDraw draw = {g_prompt,
+                             g_promptCount,
+                             g_edit.line,
+                             g_edit.count,
+                             cursorAtEnd ? g_edit.count : g_edit.cursor,
+                             g_width,
+                             change == LINE_APPENDED};
+    const size_t length = RenderLine(draw, &g_drawn, drawing, sizeof drawing);
+    return length == 0 || WriteToTerminal(drawing, length);
+}
+
+// Draws the prompt and the line again: on the row where the cursor stands after a stop (the
+// shell's fg leaves it at a row's start), or on a new row after a resize alone, since a terminal
+// that reflows its rows leaves the old drawing where the program cannot know. The prompt's rows
+// above the cursor's are written as they were, then the renderer draws the rest.
+static bool Redraw(unsigned redraws)
+{
+    const char *start = (redraws & REDRAW_AFTER_STOP) != 0 ? "\r" : "\r\n";
+    TakePrompt();
+    const char *row = ScreenRowText();
+    const size_t above = strlen(row) - strlen(ScreenPrompt());
+    if (!WriteToTerminal(start, strlen(start)) || !WriteToTerminal(ERASE_BELOW, sizeof ERASE_BELOW - 1) ||
+        !WriteToTerminal(row, above) || (above > 0 && !WriteToTerminal("\r\n", 2)))
+        return false;
+    g_drawn = NothingDrawn();
+    return Draw(LINE_CHANGED, false);
+}
+
+// After a stop the user's settings are found again and the editor's put back, then the line is
+// drawn; in the background nothing is drawn.
+static void CatchUp()
+{
+    const SettingsFound found = KeepEditorSettings();
+    if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
+    if (found == SETTINGS_WITHOUT_ECHO) g_letGo = true;
+    if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
+}
+
+static int RemainingMs(const timespec &deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long ms =
+        (deadline.tv_sec - now.tv_sec) * MS_PER_SECOND + (deadline.tv_nsec - now.tv_nsec) / NS_PER_MS;
+    return ms > 0 ? static_cast<int>(ms) : 0;
+}
+
+static timespec DeadlineIn(int ms)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / MS_PER_SECOND;
+    deadline.tv_nsec += (ms % MS_PER_SECOND) * NS_PER_MS;
+    if (deadline.tv_nsec >= NS_PER_MS * MS_PER_SECOND) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= NS_PER_MS * MS_PER_SECOND;
+    }
+    return deadline;
+}
+
+// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes). A stop, a
+// continue or a resize ends the wait and is caught up with. In the background nothing is read: the
+// read there stops the program until fg. A hung-up terminal is the end of the input.
+static ByteRead NextByte(unsigned char *byte, int timeoutMs)
+{
+    if (g_typedAt < g_typedCount) {
+        *byte = g_typed[g_typedAt++];
+        return BYTE_READ;
+    }
+    const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        CatchUp();
+        if (g_letGo) return BYTE_LET_GO;
+        if (!InForeground() && !WaitForForeground()) return BYTE_END;
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
+        const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
+        if (ready < 0 && errno != EINTR) return BYTE_ERROR;
+        if (ready == 0) return BYTE_TIMED_OUT;
+        if (ready < 0) continue;
+        if ((waits[1].revents & POLLIN) != 0) DrainTerminalEvents();
+        if (waits[0].revents == 0) continue;
+        const ssize_t got = read(STDIN_FILENO, byte, 1);
+        if (got == 1) return BYTE_READ;
+        if (got == 0 || errno == EIO) return BYTE_END;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return BYTE_ERROR;
+    }
+}
+
+// The next key, decoded in the terminal's character set.
+static ByteRead NextKey(EditorKey *key, LineCharacter *character)
+{
+    const locale_t previous = uselocale(g_locale);
+    ByteRead read = BYTE_READ;
+    EditorKey pressed = KEY_NOTHING;
+    while (pressed == KEY_NOTHING || pressed == KEY_MORE_NEEDED) {
+        unsigned char byte = 0;
+        if (KeyReaderTakeByteToFeedAgain(&byte)) {
+            pressed = KeyReaderFeed(byte, character);
+            continue;
+        }
+        read = NextByte(&byte, KeyReaderTimesOut() ? KEY_TIMEOUT_MS : NO_TIMEOUT);
+        if (read != BYTE_READ && read != BYTE_TIMED_OUT) break;
+        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout() : KeyReaderFeed(byte, character);
+        read = BYTE_READ;
+    }
+    uselocale(previous);
+    *key = pressed;
+    return read;
+}
+
+static size_t LineText()
+{
+    return LineEditText(g_edit, g_lineText, sizeof g_lineText - 1);
+}
+
+// Keys until the line is entered, the input ends or the terminal is let go. A write that fails
+// (noted as any failed output is) ends the input.
+static EditedLine EditLine(const char **line, size_t *length)
+{
+    *line = reinterpret_cast<const char *>(g_lineText);
+    for (;;) {
+        EditorKey key = KEY_NOTHING;
+        LineCharacter character = {};
+        const ByteRead read = NextKey(&key, &character);
+        if (read == BYTE_END) return EDITED_END_OF_INPUT;
+        if (read == BYTE_ERROR) return EDITED_READ_ERROR;
+        if (read == BYTE_LET_GO) {
+            *length = LineText();
+            return EDITED_LET_GO;
+        }
+        const EditResult result = LineEditApply(&g_edit, key, character);
+        if (result.outcome == EDIT_INPUT_ENDED) return EDITED_END_OF_INPUT;
+        const bool entered = result.outcome == EDIT_LINE_ENTERED;
+        const bool drawnAtEnd = g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
+        const bool redraw = result.change != LINE_UNCHANGED || (entered && !drawnAtEnd);
+        if (redraw && !Draw(result.change, entered)) return EDITED_END_OF_INPUT;
+        if (!entered) continue;
+        // The line's end as the kernel echoes Enter, through the terminal's output settings.
+        if (!WriteToTerminal("\n", 1)) return EDITED_END_OF_INPUT;
+        NoteScreenRowEnd();
+        *length = LineText();
+        g_lineText[(*length)++] = '\n';
+        return EDITED_LINE;
+    }
+}
+
+// From the first line on, the terminal stays in the editor's settings; again after the user
+// turned echo back on, once it had let go.
+static bool HoldTerminal()
+{
+    if (EditorHoldsTerminal()) return true;
+    termios user;
+    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return false;
+    HoldTerminalForEditor(user);
+    UseTerminalKeys(user);
+    return true;
+}
+
+EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length)
+{
+    if (g_state == EDITOR_INPUT_ENDED) return EDITED_END_OF_INPUT;
+    if (g_state != EDITOR_STARTED) return EDITOR_UNAVAILABLE;
+    // Nothing of the terminal is changed, and nothing drawn, from the background. A prompt written
+    // there has the shell's rows after it by the time fg brings the program back.
+    const bool waited = !InForeground();
+    if (waited && !WaitForForeground()) return EDITED_END_OF_INPUT;
+    const bool heldBefore = EditorHoldsTerminal();
+    if (!HoldTerminal()) return EDITOR_UNAVAILABLE;
+    const SettingsFound found = KeepEditorSettings();
+    if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
+    if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
+    g_typedCount = typedCount < sizeof g_typed ? typedCount : sizeof g_typed;
+    memcpy(g_typed, typed, g_typedCount);
+    g_typedAt = 0;
+    KeyReaderReset();
+    LineEditBegin(&g_edit);
+    TakeRedraws();  // the prompt was just written at the width now
+    TakePrompt();
+    // The prompt is on the screen with the cursor after it. Keys the kernel echoed before the
+    // editor took the terminal, or that were held, stand there too: the first drawing is whole.
+    g_drawn = NothingDrawn();
+    if (heldBefore && g_typedCount == 0) g_drawn = {0, true, 0, g_width};
+    if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
+    const EditedLine read = EditLine(line, length);
+    if (read == EDITED_LET_GO) g_letGo = false;
+    return read;
+}
+
+void LineEditorRemember(const unsigned char *bytes, size_t count)
+{
+    static LineCharacter characters[LINE_BYTES];
+    if (g_state != EDITOR_STARTED) return;
+    const unsigned char *end = bytes + count;
+    while (bytes < end) {
+        const void *lineEnd = memchr(bytes, '\n', static_cast<size_t>(end - bytes));
+        const unsigned char *next = lineEnd != nullptr ? static_cast<const unsigned char *>(lineEnd) + 1 : end;
+        size_t length = static_cast<size_t>(next - bytes);
+        while (length > 0 && (bytes[length - 1] == '\n' || bytes[length - 1] == '\r')) --length;
+        const locale_t previous = uselocale(g_locale);
+        const size_t decoded = DecodeTypedLine(bytes, length, characters, LINE_BYTES);
+        uselocale(previous);
+        LineEditRemember(&g_edit, characters, decoded);
+        bytes = next;
+    }
+}
