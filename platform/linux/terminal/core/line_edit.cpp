@@ -107,10 +107,26 @@ static void Erase(LineEdit *edit, size_t from, size_t to)
         edit->cursor = from;
 }
 
+static constexpr size_t MOST_STANDING_ON_ONE = 3;
+
+// A character of no column needs one to stand on: a printable one of the line (or a control
+// character's letter), with few enough on it already. Terminals set it anywhere else, or drop it.
+static bool HasOneToStandOn(const LineEdit &edit)
+{
+    size_t standing = 0;
+    size_t at = edit.cursor;
+    while (at > 0 && StandsOnThePrevious(edit.line[at - 1])) {
+        --at;
+        ++standing;
+    }
+    return at > 0 && edit.line[at - 1].form != FORM_TAB && standing < MOST_STANDING_ON_ONE;
+}
+
 // A line that would pass the kernel's length takes nothing more, as the kernel's takes nothing.
 static LineChange Insert(LineEdit *edit, const LineCharacter &character)
 {
     if (edit->bytes + character.length > LINE_BYTES) return LINE_UNCHANGED;
+    if (StandsOnThePrevious(character) && !HasOneToStandOn(*edit)) return LINE_UNCHANGED;
     const bool atEnd = edit->cursor == edit->count;
     memmove(edit->line + edit->cursor + 1, edit->line + edit->cursor,
             (edit->count - edit->cursor) * sizeof edit->line[0]);

@@ -110,8 +110,12 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t 
     const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
     const ScreenPosition end = PlaceCharacters(draw.line, draw.count, promptEnd, draw.width);
     const bool atEnd = draw.cursor == draw.count;
+    // A character of no column is drawn with the one it stands on: written alone at a row's end,
+    // some terminals (libvterm) set it on the next row.
+    const bool standsAlone = draw.count > 0 && draw.line[draw.count - 1].form == FORM_PRINTABLE &&
+                             draw.line[draw.count - 1].columns == 0;
     const bool onlyAppend = draw.appended && atEnd && drawn->drawnWhole && drawn->width == draw.width &&
-                            drawn->count + 1 == draw.count;
+                            drawn->count + 1 == draw.count && !standsAlone;
     ScreenPosition target = end;
     if (onlyAppend) {
         PutCharacter(&output, draw.line[draw.count - 1]);

@@ -1,0 +1,248 @@
+// The renderer against a terminal: libvterm draws what the renderer writes, edit after edit, and
+// the screen must be the one a terminal draws when the prompt and the line are written out once,
+// as the kernel's line echoes them, with the cursor where the line's layout has it. The layout
+// itself is checked against libvterm character by character.
+#include "platform/linux/terminal/core/key_reader.h"
+#include "platform/linux/terminal/core/line_edit.h"
+#include "platform/linux/terminal/core/line_render.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <clocale>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ROWS = 60;  // room for the longest line drawn here without scrolling
+constexpr int SCROLLING_ROWS = 6;
+
+class Screen {
+public:
+    Screen(int rows, int columns) : rows_(rows), columns_(columns), vterm_(vterm_new(rows, columns))
+    {
+        vterm_set_utf8(vterm_, 1);
+        vterm_screen_reset(vterm_obtain_screen(vterm_), 1);
+    }
+    ~Screen() { vterm_free(vterm_); }
+    void Write(const std::string &bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+    VTermPos Cursor() const
+    {
+        VTermPos at;
+        vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &at);
+        return at;
+    }
+    // Every cell, its characters and width, row by row.
+    std::string Cells() const
+    {
+        std::string cells;
+        for (int row = 0; row < rows_; ++row) {
+            for (int column = 0; column < columns_; ++column) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(vterm_obtain_screen(vterm_), {row, column}, &cell);
+                // The right half of a wide character: libvterm sets its first code only, and
+                // keeps what an erased cell held after it.
+                const int codes = cell.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
+                for (int i = 0; i < codes && cell.chars[i] != 0; ++i)
+                    cells += std::to_string(cell.chars[i]) + ",";
+                cells += cell.width == 2 ? "W|" : "|";
+            }
+            cells += "\n";
+        }
+        return cells;
+    }
+
+private:
+    int rows_;
+    int columns_;
+    VTerm *vterm_;
+};
+
+class Utf8 {
+public:
+    Utf8() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))), previous_(uselocale(locale_)) {}
+    ~Utf8()
+    {
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+
+private:
+    locale_t locale_;
+    locale_t previous_;
+};
+
+LineEdit g_edit;
+
+std::vector<LineCharacter> Characters(const std::string &text)
+{
+    std::vector<LineCharacter> characters(text.size() + 1);
+    characters.resize(DecodeWrittenText(text.data(), text.size(), characters.data(), characters.size()));
+    return characters;
+}
+
+// The line as the kernel's line echoes it: each character as it is drawn, a tab as a tab.
+std::string Echoed(const LineCharacter *line, size_t count)
+{
+    std::string echoed;
+    for (size_t i = 0; i < count; ++i) {
+        char form[CHARACTER_BYTES];
+        echoed.append(form, DrawnForm(line[i], form));
+    }
+    return echoed;
+}
+
+struct Prompted {
+    int rows;
+    int width;
+    std::string before;      // written before the prompt: where its row is on the screen
+    std::string promptText;  // all of it, as the dialogue wrote it
+    size_t mostKeys = 120;   // a line longer than the screen scrolls its prompt away: no redraw reaches it
+};
+
+// The part of the prompt on the cursor's row: the prompts here are ASCII.
+std::string PromptRow(const std::string &prompt, size_t width)
+{
+    if (prompt.empty()) return prompt;
+    return prompt.substr(prompt.size() - ((prompt.size() - 1) % width + 1));
+}
+
+// Types each key at the prompt and checks, after each, the screen drawn edit by edit against the
+// one drawn at once.
+void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCharacter>> &keys, bool heldBefore)
+{
+    Utf8 utf8;
+    LineEditReset(&g_edit);
+    Screen edited(p.rows, p.width);
+    edited.Write(p.before + p.promptText);
+    const std::vector<LineCharacter> prompt = Characters(PromptRow(p.promptText, static_cast<size_t>(p.width)));
+    ScreenDrawn drawn = heldBefore ? ScreenDrawn{0, true, 0, static_cast<size_t>(p.width)} : NothingDrawn();
+    for (const auto &[key, character] : keys) {
+        const EditResult result = LineEditApply(&g_edit, key, character);
+        if (result.change == LINE_UNCHANGED) continue;
+        const LineToDraw draw = {prompt.data(),  prompt.size(), g_edit.line,  g_edit.count,
+                                 g_edit.cursor, static_cast<size_t>(p.width), result.change == LINE_APPENDED};
+        static char bytes[4 * LINE_BYTES + 1024];
+        const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
+        ASSERT_GT(length, 0u);
+        edited.Write(std::string(bytes, length));
+
+        Screen once(p.rows, p.width);
+        once.Write(p.before + p.promptText + Echoed(g_edit.line, g_edit.count));
+        const std::string line = Echoed(g_edit.line, g_edit.count);
+        std::string written = std::string(bytes, length);
+        for (char &b : written)
+            if (b == '\x1b') b = '~';
+        ASSERT_EQ(edited.Cells(), once.Cells()) << "line \"" << line << "\" at " << p.width << " after writing \"" << written << "\", key " << key << " change " << result.change << " cursor " << g_edit.cursor;
+        // The cursor at the end where the terminal leaves it (a row filled exactly holds it as the
+        // terminal holds it), elsewhere where the line's layout has it.
+        const VTermPos end = once.Cursor();
+        int row = end.row;
+        int column = end.col;
+        if (g_edit.cursor < g_edit.count) {
+            const ScreenPosition promptEnd = PlaceCharacters(prompt.data(), prompt.size(), {0, 0}, p.width);
+            const ScreenPosition before = PlaceCharacters(g_edit.line, g_edit.cursor, promptEnd, p.width);
+            ScreenPosition after;
+            const ScreenPosition at = PlaceCharacter(g_edit.line[g_edit.cursor], before, p.width, &after);
+            const ScreenPosition lineEnd = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, p.width);
+            row = end.row - static_cast<int>(lineEnd.row - at.row);
+            // a tab that follows a row filled exactly stands where the terminal holds the cursor
+            column = static_cast<int>(at.column < static_cast<size_t>(p.width) ? at.column : p.width - 1);
+        }
+        EXPECT_EQ(edited.Cursor().row, row) << "line \"" << line << "\", cursor " << g_edit.cursor;
+        EXPECT_EQ(edited.Cursor().col, column) << "line \"" << line << "\", cursor " << g_edit.cursor;
+    }
+}
+
+LineCharacter Typed(const std::string &bytes)
+{
+    Utf8 utf8;
+    KeyReaderReset();
+    LineCharacter character = {};
+    for (const char c : bytes) KeyReaderFeed(static_cast<unsigned char>(c), &character);
+    return character;
+}
+
+// What can be typed: characters of every width and form, and every key that moves or erases.
+std::vector<std::pair<EditorKey, LineCharacter>> Alphabet()
+{
+    std::vector<std::pair<EditorKey, LineCharacter>> keys;
+    const std::vector<std::string> typeable = {"1", "x", " ", "\t", "\x01", std::string(1, '\0'), "\x7f",
+                                               "\xc3\xa9", "\xe6\x97\xa5", "\xed\x95\x9c", "\xcc\x81"};
+    for (const std::string &typed : typeable) {
+        const unsigned char first = static_cast<unsigned char>(typed[0]);
+        keys.push_back({KEY_CHARACTER, first < 0x80 ? AsciiCharacter(first) : Typed(typed)});
+    }
+    for (const EditorKey key : {KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_DELETE, KEY_ERASE_CHARACTER,
+                                KEY_ERASE_WORD, KEY_KILL_TO_END, KEY_WORD_LEFT, KEY_WORD_RIGHT})
+        keys.push_back({key, LineCharacter{}});
+    return keys;
+}
+
+class RandomEdits : public testing::TestWithParam<Prompted> {};
+
+// Random keys, the same seed every run, at every prompt and width of the table; half of them begin
+// with the prompt only (the editor held the terminal already), half with a first drawing whole.
+TEST_P(RandomEdits, DrawTheScreenTheLineWouldHave)
+{
+    const std::vector<std::pair<EditorKey, LineCharacter>> alphabet = Alphabet();
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::pair<EditorKey, LineCharacter>> keys;
+        const size_t length = 1 + random() % GetParam().mostKeys;
+        for (size_t i = 0; i < length; ++i) {
+            // characters more often than moves, so that lines grow to several rows
+            const size_t pick = random() % (alphabet.size() + 11);
+            keys.push_back(alphabet[pick < alphabet.size() ? pick : pick % 11]);
+        }
+        CheckEdits(GetParam(), keys, round % 2 == 0);
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+}
+
+const std::string PROMPT = "Enter value 0-255 or q to quit:";  // 31 columns
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, RandomEdits,
+    testing::Values(Prompted{ROWS, 40, "", PROMPT}, Prompted{ROWS, 80, "", PROMPT},
+                    Prompted{ROWS, 20, "", PROMPT},                       // wider than the screen
+                    Prompted{ROWS, 31, "", PROMPT},                       // fills its row exactly
+                    Prompted{ROWS, 32, "", PROMPT},                       // one column left
+                    Prompted{ROWS, 10, "", ""},                           // no prompt
+                    Prompted{SCROLLING_ROWS, 40, "\r\n\r\n\r\n\r\n", PROMPT, 40},  // at the bottom: rows scroll
+                    Prompted{ROWS, 7, "", "Choice:"}),
+    [](const testing::TestParamInfo<Prompted> &info) {
+        return "Width" + std::to_string(info.param.width) + "Rows" + std::to_string(info.param.rows) +
+               "Prompt" + std::to_string(info.param.promptText.size());
+    });
+
+// Where each kind of character lands from each column, against where libvterm puts it: the cursor
+// after it, which for a character of no column is the cursor before it.
+TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
+{
+    Utf8 utf8;
+    const size_t width = 10;
+    for (const std::string typed : {"x", "\t", "\x01", "\xe6\x97\xa5", "\xcc\x81"}) {
+        const unsigned char first = static_cast<unsigned char>(typed[0]);
+        const LineCharacter character = first < 0x80 ? AsciiCharacter(first) : Typed(typed);
+        for (size_t column = 0; column <= width; ++column) {
+            Screen screen(4, static_cast<int>(width));
+            screen.Write(std::string(column, '.'));
+            ScreenPosition after;
+            PlaceCharacter(character, {0, column}, width, &after);
+            char form[CHARACTER_BYTES];
+            screen.Write(std::string(form, DrawnForm(character, form)) + "y");
+            // "y" lands where the cursor stood: one column more, or the next row from a full one.
+            const VTermPos cursor = screen.Cursor();
+            const bool full = after.column == width;
+            const size_t yRow = full ? after.row + 1 : after.row;
+            const size_t yColumn = full ? 1 : after.column + 1 < width ? after.column + 1 : width - 1;
+            EXPECT_EQ(static_cast<size_t>(cursor.row), yRow) << "\"" << typed << "\" from column " << column;
+            EXPECT_EQ(static_cast<size_t>(cursor.col), yColumn) << "\"" << typed << "\" from column " << column;
+        }
+    }
+}
+
+}  // namespace
