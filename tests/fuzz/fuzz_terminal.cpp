@@ -161,6 +161,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
         tcgetattr(STDIN_FILENO, &g_user) != 0)
         return 1;
+    // This terminal is not the fuzzer's controlling one: Ctrl-C and Ctrl-\ send no signal, but
+    // would still flush its queues, and what the program wrote would never reach the screen.
+    g_user.c_lflag |= NOFLSH;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &g_user) != 0) return 1;
     close(slave);
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
