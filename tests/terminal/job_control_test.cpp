@@ -26,9 +26,9 @@ struct ShellJob {
     Tmux tmux;
     std::string settingsFile = tmux.socket + ".stty";
 
-    bool Start(const std::string &board = SLOW_BOARD)
+    bool Start(const std::string &board = SLOW_BOARD, const std::string &shell = "dash -i")
     {
-        if (!tmux.StartShell(80, 30, "dash -i")) return false;
+        if (!tmux.StartShell(80, 30, shell)) return false;
         Shell("stty -g > " + settingsFile + "; echo kept");
         if (!tmux.WaitFor("kept\n")) return false;
         tmux.Literally(DemoCommand("", "", board));
@@ -95,12 +95,14 @@ bool InState(pid_t pid, char wanted)
     return false;
 }
 
-// After Ctrl-Z and bg, kill %1 ends the program while its run goes on: nothing it does from the
-// background touches the terminal's settings (that would stop it instead).
-TEST(ShellJobs, KillAfterBgEndsTheProgram)
+class KillAfterBg : public testing::TestWithParam<std::string> {};
+
+// After Ctrl-Z and bg, kill %1 ends the program while its run goes on, under dash and bash:
+// nothing it does from the background touches the terminal's settings (that would stop it).
+TEST_P(KillAfterBg, EndsTheProgram)
 {
     ShellJob job;
-    ASSERT_TRUE(job.Start(SLOWER_BOARD)) << job.tmux.Screen();
+    ASSERT_TRUE(job.Start(SLOWER_BOARD, GetParam())) << job.tmux.Screen();
     job.StartRun("0");
     ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
@@ -113,6 +115,11 @@ TEST(ShellJobs, KillAfterBgEndsTheProgram)
     EXPECT_TRUE(Ended(program)) << "state " << StateOf(program) << "\n" << job.tmux.Screen();
     EXPECT_TRUE(job.SettingsAsAtTheStart("after-kill")) << job.tmux.Screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, KillAfterBg, testing::Values("dash -i", "bash --norc --noprofile -i"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             return info.param.substr(0, info.param.find(' '));
+                         });
 
 // A run that ends in the background stops the program when it would read the next line, as any
 // program that reads from the background stops (tty input), never on a change of the terminal

@@ -539,6 +539,11 @@ TEST(RenderedScreen, CtrlZThenFgDrawsTheLineAgain)
     ASSERT_TRUE(StopAtBytePromptWith12(tmux)) << tmux.Screen();
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
+    // Drawn on the row after the shell's: no blank row stands between them.
+    const std::string screen = tmux.Screen();
+    const size_t redrawn = screen.find(text::BYTE_PROMPT + "12", screen.find("fg\n"));
+    ASSERT_GT(redrawn, 1u);
+    EXPECT_NE(screen[redrawn - 2], '\n') << screen;
     tmux.Keys("Left 3 Enter");  // the editor's settings are back: Left moves
     ASSERT_TRUE(tmux.WaitFor("The Byte value  132 is sent")) << tmux.Screen();
     tmux.Keys("q Enter q Enter");
