@@ -50,7 +50,9 @@ Session RunDemo(int width, const std::string &locale, const std::string &type,
     TerminalStart start = DemoOnFakeBoard("", "velmor-gpio-demo", type);
     std::string command = "clear; env -u LC_ALL -u LC_CTYPE LANG=" + locale + " FAKE_CGOS_LOG=" + log;
     for (const std::string &setting : start.environment) command += " " + setting;
-    tmux.Literally(command + " " + start.argv[0]);
+    // The shell's prompt after the program's end, written some time after it, is a state of its own
+    // to wait for: a line the shell prints once the program has ended.
+    tmux.Literally(command + " " + start.argv[0] + "; echo demo-$((6 * 7))-ended");
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("q) Quit Program"));
     for (const std::vector<std::string> &keys : keysPerAnswer) {
@@ -59,8 +61,13 @@ Session RunDemo(int width, const std::string &locale, const std::string &type,
         tmux.Keys("Enter");
     }
     EXPECT_TRUE(tmux.WaitFor("FUNCTION com")) << tmux.Screen();
+    EXPECT_TRUE(tmux.WaitFor("demo-42-ended\n")) << tmux.Screen();
     tmux.Settled();
     session.screen = tmux.Screen(true);
+    // What the shell draws after the line, at a time of its own, is not the program's.
+    const std::string ended = "demo-42-ended\n";
+    const size_t end = session.screen.rfind(ended);
+    if (end != std::string::npos) session.screen.resize(end + ended.size());
     session.calls = ReadWholeFile(log);
     unlink(log.c_str());
     return session;

@@ -102,6 +102,11 @@ struct Prompted {
     size_t mostKeys = 120;   // a line longer than the screen scrolls its prompt away: no redraw reaches it
 };
 
+void PrintTo(const Prompted &p, std::ostream *os)
+{
+    *os << p.width << " columns, " << p.rows << " rows, a prompt of " << p.promptText.size();
+}
+
 // The part of the prompt on the cursor's row: the prompts here are ASCII.
 std::string PromptRow(const std::string &prompt, size_t width)
 {
