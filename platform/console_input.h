@@ -8,8 +8,8 @@ constexpr int CONSOLE_READ_ERROR = -2;
 // white space to a number, but not its end.
 constexpr int CONSOLE_QUOTED_LINE_END = 0x100 | '\n';
 
-// The next byte (0 to 255), CONSOLE_QUOTED_LINE_END, CONSOLE_END_OF_INPUT or CONSOLE_READ_ERROR. Blocks until a byte
-// arrives. The end and an error are final: every later read returns the same.
+// The next byte (0 to 255), CONSOLE_QUOTED_LINE_END, CONSOLE_END_OF_INPUT or CONSOLE_READ_ERROR. Blocks until
+// a byte arrives. The end and an error are final: every later read returns the same.
 int ConsoleReadByte();
 
 // The system's text for the read error, or null while there is none, and what it is said of:

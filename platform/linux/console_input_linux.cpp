@@ -271,7 +271,9 @@ static bool Available()
 // The editor's line ends at its last byte: a line end before it was quoted into the line.
 static int PeekByte()
 {
-    if (g_editedLeft > 0) return *g_edited == '\n' && g_editedLeft > 1 ? CONSOLE_QUOTED_LINE_END : static_cast<unsigned char>(*g_edited);
+    if (g_editedLeft > 0)
+        return *g_edited == '\n' && g_editedLeft > 1 ? CONSOLE_QUOTED_LINE_END
+                                                     : static_cast<unsigned char>(*g_edited);
     return g_quotedLineEnd[g_start] ? CONSOLE_QUOTED_LINE_END : g_held[g_start];
 }
 

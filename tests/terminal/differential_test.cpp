@@ -33,9 +33,12 @@ struct Keys {
 // signal keys are on.
 Keys RandomKeys(std::mt19937 &random)
 {
-    Keys keys = {random() % 2 ? DEL : CTRL_H, static_cast<unsigned char>(random() % 2 ? 0x15 : 0x18),
+    Keys keys = {random() % 2 ? DEL : CTRL_H,
+                 static_cast<unsigned char>(random() % 2 ? 0x15 : 0x18),
                  static_cast<unsigned char>(random() % 2 ? 0x17 : 0x19),
-                 static_cast<unsigned char>(random() % 2 ? 0x16 : 0x0e), random() % 4 != 0, random() % 2 != 0};
+                 static_cast<unsigned char>(random() % 2 ? 0x16 : 0x0e),
+                 random() % 4 != 0,
+                 random() % 2 != 0};
     return keys;
 }
 
@@ -76,7 +79,8 @@ bool Excluded(unsigned char key, const Keys &keys, bool quoted)
 // (the kernel looks at a character's first byte), a character of no column only after one of one.
 std::string RandomLine(std::mt19937 &random, const Keys &keys)
 {
-    static const std::vector<std::string> CHARACTERS = {"\xc3\xa9", "\xd0\xb6", "\xe6\x97\xa5", "\xed\x95\x9c"};
+    static const std::vector<std::string> CHARACTERS = {"\xc3\xa9", "\xd0\xb6", "\xe6\x97\xa5",
+                                                        "\xed\x95\x9c"};
     const std::string accent = "\xcc\x81";
     std::string line = random() % 2 ? std::to_string(random() % 400) : "";
     bool beyondAscii = false;

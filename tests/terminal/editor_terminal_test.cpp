@@ -243,10 +243,26 @@ TEST_P(QuotingKey, PutsTheNextKeyIntoTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, QuotingKey,
-                         testing::Values(Quoted{"CtrlAWithTheEditor", "xterm", "1\x16\x01" "2", {1}},
-                                         Quoted{"LineEndWithTheEditor", "xterm", "12\x16\n" "3", {12}},
-                                         Quoted{"LineEndOnTheKernelsLine", "dumb", "12\x16\n" "3", {12}},
-                                         Quoted{"KillKeyWithTheEditor", "xterm", "5\x16\x15" "3", {5}}),
+                         testing::Values(Quoted{"CtrlAWithTheEditor",
+                                                "xterm",
+                                                "1\x16\x01"
+                                                "2",
+                                                {1}},
+                                         Quoted{"LineEndWithTheEditor",
+                                                "xterm",
+                                                "12\x16\n"
+                                                "3",
+                                                {12}},
+                                         Quoted{"LineEndOnTheKernelsLine",
+                                                "dumb",
+                                                "12\x16\n"
+                                                "3",
+                                                {12}},
+                                         Quoted{"KillKeyWithTheEditor",
+                                                "xterm",
+                                                "5\x16\x15"
+                                                "3",
+                                                {5}}),
                          NameOf<Quoted>);
 
 // More than the terminal holds, pasted during a run, ends it; the program goes on.

@@ -23,7 +23,8 @@ const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04, 0x12, 0x16};
 // and its code point for the others.
 std::string NameOf(const LineCharacter &character)
 {
-    if (character.form == FORM_CONTROL) return std::string("^") + static_cast<char>(character.bytes[0] ^ 0x40);
+    if (character.form == FORM_CONTROL)
+        return std::string("^") + static_cast<char>(character.bytes[0] ^ 0x40);
     if (character.length == 1) return std::string(1, static_cast<char>(character.bytes[0]));
     wchar_t code = 0;
     mbstate_t shift = {};

@@ -12,14 +12,23 @@
 namespace {
 
 const std::string LEFT = "\x1b[D", UP = "\x1b[A", DOWN = "\x1b[B", HOME = "\x1b[H", DELETE = "\x1b[3~";
-const std::string ALT_B = "\x1b" "b", ALT_F = "\x1b" "f";
+const std::string ALT_B =
+                      "\x1b"
+                      "b",
+                  ALT_F =
+                      "\x1b"
+                      "f";
 const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04, 0x12, 0x16};
 
 LineEdit g_edit;  // large: one for the whole program, as in the editor
 
 class Utf8 {
 public:
-    Utf8() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))), previous_(uselocale(locale_)) {}
+    Utf8()
+        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+          previous_(uselocale(locale_))
+    {
+    }
     ~Utf8()
     {
         uselocale(previous_);
@@ -56,7 +65,8 @@ Typing Type(const std::vector<std::string> &groups)
             unsigned char byte = static_cast<unsigned char>(c);
             LineCharacter character = {};
             apply(last = KeyReaderFeed(byte, &character), character);
-            while (KeyReaderTakeByteToFeedAgain(&byte)) apply(last = KeyReaderFeed(byte, &character), character);
+            while (KeyReaderTakeByteToFeedAgain(&byte))
+                apply(last = KeyReaderFeed(byte, &character), character);
         }
         if (last == KEY_MORE_NEEDED && KeyReaderTimesOut()) apply(KeyReaderTimeout(), LineCharacter{});
     }
@@ -104,13 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, Edits,
     testing::Values(
         // the kernel's word erase: back over what is no letter, digit or '_', then over the word
-        Edit{"WordEraseStopsAtADash", {"5-3\x17"}, "5-|"}, Edit{"WordEraseStopsAtADot", {"12.34\x17"}, "12.|"},
+        Edit{"WordEraseStopsAtADash", {"5-3\x17"}, "5-|"},
+        Edit{"WordEraseStopsAtADot", {"12.34\x17"}, "12.|"},
         Edit{"WordEraseOverLetters", {"ab-cd\x17"}, "ab-|"},
         Edit{"WordEraseOverOtherScripts", {"1 \xc3\xa9-\xd0\xb6\x17"}, "1 \xc3\xa9-|"},
         Edit{"TrailingPunctuationGoesWithTheWord", {"ab-cd--\x17"}, "ab-|"},
         Edit{"UnderscoreIsOfTheWord", {"a b_c\x17"}, "a |"}, Edit{"SpacesThenWord", {"12  \x17"}, "|"},
         Edit{"WordEraseOnAnEmptyLine", {"\x17"}, "|"},
-        Edit{"WordEraseInTheMiddleErasesTheWordBeforeTheCursor", {"12 34 56" + LEFT + LEFT + LEFT + "\x17"},
+        Edit{"WordEraseInTheMiddleErasesTheWordBeforeTheCursor",
+             {"12 34 56" + LEFT + LEFT + LEFT + "\x17"},
              "12 | 56"},
         // Esc on its own, and Alt-Backspace, clear the whole line wherever the cursor is
         Edit{"EscClearsWithTheCursorInTheMiddle", {"123" + LEFT + LEFT + "\x1b", ""}, "|"},
@@ -121,10 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         // a character of no column stands on the one before: the cursor passes both, Delete takes
         // both, Backspace takes one character as the kernel's line does
         Edit{"LeftPassesACombiningAccent", {"1e\xcc\x81" + LEFT}, "1|e\xcc\x81"},
-        Edit{"DeleteTakesTheAccentWithItsLetter", {"1e\xcc\x81" "2" + LEFT + LEFT + DELETE}, "1|2"},
+        Edit{"DeleteTakesTheAccentWithItsLetter",
+             {"1e\xcc\x81"
+              "2" +
+              LEFT + LEFT + DELETE},
+             "1|2"},
         Edit{"BackspaceErasesTheAccentAlone", {"e\xcc\x81\x7f"}, "e|"},
         Edit{"WideCharactersGoIn", {"5\xe6\x97\xa5" + LEFT + "3"}, "53|\xe6\x97\xa5"},
-        Edit{"ControlKeysGoIn", {std::string("1\x00\x07\x7f" "2", 5)}, std::string("1\x00" "2|", 4)},
+        Edit{"ControlKeysGoIn",
+             {std::string("1\x00\x07\x7f"
+                          "2",
+                          5)},
+             std::string("1\x00"
+                         "2|",
+                         4)},
         Edit{"QuotedLineEndGoesIn", {"1\x16\n2"}, "1\n2|"},
         // Ctrl-D deletes under the cursor where the line is not empty, as in bash
         Edit{"EndOfInputKeyDeletesUnderTheCursor", {"123" + HOME + "\x04"}, "|23"},
@@ -155,7 +177,8 @@ TEST(Outcome, OnlyACharacterAddedAtTheEndIsAnAppend)
 TEST(Limit, TheLineHoldsWhatTheKernelsHolds)
 {
     LineEditReset(&g_edit);
-    Type({std::string(LINE_BYTES - 1, '1') + "\xc3\xa9" "23"});
+    Type({std::string(LINE_BYTES - 1, '1') + "\xc3\xa9"
+                                             "23"});
     EXPECT_EQ(Text(), std::string(LINE_BYTES - 1, '1') + "2");
 }
 

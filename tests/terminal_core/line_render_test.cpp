@@ -62,7 +62,11 @@ private:
 
 class Utf8 {
 public:
-    Utf8() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))), previous_(uselocale(locale_)) {}
+    Utf8()
+        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+          previous_(uselocale(locale_))
+    {
+    }
     ~Utf8()
     {
         uselocale(previous_);
@@ -116,19 +120,26 @@ std::string PromptRow(const std::string &prompt, size_t width)
 
 // Types each key at the prompt and checks, after each, the screen drawn edit by edit against the
 // one drawn at once.
-void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCharacter>> &keys, bool heldBefore)
+void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCharacter>> &keys,
+                bool heldBefore)
 {
     Utf8 utf8;
     LineEditReset(&g_edit);
     Screen edited(p.rows, p.width);
     edited.Write(p.before + p.promptText);
-    const std::vector<LineCharacter> prompt = Characters(PromptRow(p.promptText, static_cast<size_t>(p.width)));
+    const std::vector<LineCharacter> prompt =
+        Characters(PromptRow(p.promptText, static_cast<size_t>(p.width)));
     ScreenDrawn drawn = heldBefore ? ScreenDrawn{0, true, 0, static_cast<size_t>(p.width)} : NothingDrawn();
     for (const auto &[key, character] : keys) {
         const EditResult result = LineEditApply(&g_edit, key, character);
         if (result.change == LINE_UNCHANGED) continue;
-        const LineToDraw draw = {prompt.data(),  prompt.size(), g_edit.line,  g_edit.count,
-                                 g_edit.cursor, static_cast<size_t>(p.width), result.change == LINE_APPENDED};
+        const LineToDraw draw = {prompt.data(),
+                                 prompt.size(),
+                                 g_edit.line,
+                                 g_edit.count,
+                                 g_edit.cursor,
+                                 static_cast<size_t>(p.width),
+                                 result.change == LINE_APPENDED};
         static char bytes[4 * LINE_BYTES + 1024];
         const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
         ASSERT_GT(length, 0u);
@@ -140,7 +151,9 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
         std::string written = std::string(bytes, length);
         for (char &b : written)
             if (b == '\x1b') b = '~';
-        ASSERT_EQ(edited.Cells(), once.Cells()) << "line \"" << line << "\" at " << p.width << " after writing \"" << written << "\", key " << key << " change " << result.change << " cursor " << g_edit.cursor;
+        ASSERT_EQ(edited.Cells(), once.Cells())
+            << "line \"" << line << "\" at " << p.width << " after writing \"" << written << "\", key " << key
+            << " change " << result.change << " cursor " << g_edit.cursor;
         // The cursor at the end where the terminal leaves it (a row filled exactly holds it as the
         // terminal holds it), elsewhere where the line's layout has it.
         const VTermPos end = once.Cursor();
@@ -174,8 +187,17 @@ LineCharacter Typed(const std::string &bytes)
 std::vector<std::pair<EditorKey, LineCharacter>> Alphabet()
 {
     std::vector<std::pair<EditorKey, LineCharacter>> keys;
-    const std::vector<std::string> typeable = {"1", "x", " ", "\t", "\x01", std::string(1, '\0'), "\x7f",
-                                               "\xc3\xa9", "\xe6\x97\xa5", "\xed\x95\x9c", "\xcc\x81"};
+    const std::vector<std::string> typeable = {"1",
+                                               "x",
+                                               " ",
+                                               "\t",
+                                               "\x01",
+                                               std::string(1, '\0'),
+                                               "\x7f",
+                                               "\xc3\xa9",
+                                               "\xe6\x97\xa5",
+                                               "\xed\x95\x9c",
+                                               "\xcc\x81"};
     for (const std::string &typed : typeable) {
         const unsigned char first = static_cast<unsigned char>(typed[0]);
         keys.push_back({KEY_CHARACTER, first < 0x80 ? AsciiCharacter(first) : Typed(typed)});
@@ -209,19 +231,20 @@ TEST_P(RandomEdits, DrawTheScreenTheLineWouldHave)
 
 const std::string PROMPT = "Enter value 0-255 or q to quit:";  // 31 columns
 
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, RandomEdits,
-    testing::Values(Prompted{ROWS, 40, "", PROMPT}, Prompted{ROWS, 80, "", PROMPT},
-                    Prompted{ROWS, 20, "", PROMPT},                       // wider than the screen
-                    Prompted{ROWS, 31, "", PROMPT},                       // fills its row exactly
-                    Prompted{ROWS, 32, "", PROMPT},                       // one column left
-                    Prompted{ROWS, 10, "", ""},                           // no prompt
-                    Prompted{SCROLLING_ROWS, 40, "\r\n\r\n\r\n\r\n", PROMPT, 40},  // at the bottom: rows scroll
-                    Prompted{ROWS, 7, "", "Choice:"}),
-    [](const testing::TestParamInfo<Prompted> &info) {
-        return "Width" + std::to_string(info.param.width) + "Rows" + std::to_string(info.param.rows) +
-               "Prompt" + std::to_string(info.param.promptText.size());
-    });
+INSTANTIATE_TEST_SUITE_P(Prompts, RandomEdits,
+                         testing::Values(Prompted{ROWS, 40, "", PROMPT}, Prompted{ROWS, 80, "", PROMPT},
+                                         Prompted{ROWS, 20, "", PROMPT},  // wider than the screen
+                                         Prompted{ROWS, 31, "", PROMPT},  // fills its row exactly
+                                         Prompted{ROWS, 32, "", PROMPT},  // one column left
+                                         Prompted{ROWS, 10, "", ""},      // no prompt
+                                         Prompted{SCROLLING_ROWS, 40, "\r\n\r\n\r\n\r\n", PROMPT,
+                                                  40},  // at the bottom: rows scroll
+                                         Prompted{ROWS, 7, "", "Choice:"}),
+                         [](const testing::TestParamInfo<Prompted> &info) {
+                             return "Width" + std::to_string(info.param.width) + "Rows" +
+                                    std::to_string(info.param.rows) + "Prompt" +
+                                    std::to_string(info.param.promptText.size());
+                         });
 
 // Where each kind of character lands from each column, against where libvterm puts it: the cursor
 // after it, which for a character of no column is the cursor before it.
@@ -245,7 +268,8 @@ TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
             const size_t yRow = full ? after.row + 1 : after.row;
             const size_t yColumn = full ? 1 : after.column + 1 < width ? after.column + 1 : width - 1;
             EXPECT_EQ(static_cast<size_t>(cursor.row), yRow) << "\"" << typed << "\" from column " << column;
-            EXPECT_EQ(static_cast<size_t>(cursor.col), yColumn) << "\"" << typed << "\" from column " << column;
+            EXPECT_EQ(static_cast<size_t>(cursor.col), yColumn)
+                << "\"" << typed << "\" from column " << column;
         }
     }
 }

@@ -239,10 +239,7 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
     return read;
 }
 
-static size_t LineText()
-{
-    return LineEditText(g_edit, g_lineText, sizeof g_lineText - 1);
-}
+static size_t LineText() { return LineEditText(g_edit, g_lineText, sizeof g_lineText - 1); }
 
 // Keys until the line is entered, the input ends or the terminal is let go. A write that fails
 // (noted as any failed output is) ends the input.
@@ -262,7 +259,8 @@ static EditedLine EditLine(const char **line, size_t *length)
         const EditResult result = LineEditApply(&g_edit, key, character);
         if (result.outcome == EDIT_INPUT_ENDED) return EDITED_END_OF_INPUT;
         const bool entered = result.outcome == EDIT_LINE_ENTERED;
-        const bool drawnAtEnd = g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
+        const bool drawnAtEnd =
+            g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
         const bool redraw = result.change != LINE_UNCHANGED || (entered && !drawnAtEnd);
         if (redraw && !Draw(result.change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
@@ -324,7 +322,8 @@ void LineEditorRemember(const unsigned char *bytes, size_t count)
     const unsigned char *end = bytes + count;
     while (bytes < end) {
         const void *lineEnd = memchr(bytes, '\n', static_cast<size_t>(end - bytes));
-        const unsigned char *next = lineEnd != nullptr ? static_cast<const unsigned char *>(lineEnd) + 1 : end;
+        const unsigned char *next =
+            lineEnd != nullptr ? static_cast<const unsigned char *>(lineEnd) + 1 : end;
         size_t length = static_cast<size_t>(next - bytes);
         while (length > 0 && (bytes[length - 1] == '\n' || bytes[length - 1] == '\r')) --length;
         const locale_t previous = uselocale(g_locale);

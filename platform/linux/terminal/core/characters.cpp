@@ -49,11 +49,15 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     unsigned char bytes[CHARACTER_BYTES];
     memcpy(bytes, decoder->pending, length);
     DecoderReset(decoder);
-    if (used == static_cast<size_t>(-1) || code <= LAST_C1_CONTROL || iswprint(static_cast<wint_t>(code)) == 0)
+    if (used == static_cast<size_t>(-1) || code <= LAST_C1_CONTROL ||
+        iswprint(static_cast<wint_t>(code)) == 0)
         return DECODED_NO_CHARACTER;
     const int columns = wcwidth(code);
     if (columns < 0 || columns > WIDEST) return DECODED_NO_CHARACTER;
-    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(length), FORM_PRINTABLE, static_cast<uint8_t>(columns),
+    *character = {{0, 0, 0, 0},
+                  static_cast<uint8_t>(length),
+                  FORM_PRINTABLE,
+                  static_cast<uint8_t>(columns),
                   iswalnum(static_cast<wint_t>(code)) != 0};
     memcpy(character->bytes, bytes, length);
     return DECODED_CHARACTER;

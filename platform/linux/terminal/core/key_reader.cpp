@@ -42,8 +42,8 @@ struct ControlKey {
 // The control keys of bash that the editor keeps; the terminal's own come before them. Backspace
 // is DEL or Ctrl-H, whichever the terminal sends.
 static const ControlKey CONTROLS[] = {
-    {Control('A'), KEY_HOME},  {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
-    {Control('M'), KEY_ENTER}, {Control('J'), KEY_ENTER}, {Control('H'), KEY_ERASE_CHARACTER},
+    {Control('A'), KEY_HOME},          {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
+    {Control('M'), KEY_ENTER},         {Control('J'), KEY_ENTER}, {Control('H'), KEY_ERASE_CHARACTER},
     {DELETE_KEY, KEY_ERASE_CHARACTER},
 };
 
@@ -153,8 +153,10 @@ static EditorKey ControlKeyOf(unsigned char byte)
         g_state = QUOTED;
         return KEY_MORE_NEEDED;
     }
-    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER}, {own.kill, KEY_KILL_LINE},
-                                   {own.wordErase, KEY_ERASE_WORD},  {own.endOfInput, KEY_END_OF_INPUT},
+    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER},
+                                   {own.kill, KEY_KILL_LINE},
+                                   {own.wordErase, KEY_ERASE_WORD},
+                                   {own.endOfInput, KEY_END_OF_INPUT},
                                    {own.reprint, KEY_NOTHING}};
     for (const ControlKey &key : terminal)
         if (key.typed == byte && byte != OFF) return key.key;

@@ -69,5 +69,3 @@ bool KeyReaderTimesOut();
 // A byte that broke off an Esc or a sequence is a key of its own: true, with the byte, while one
 // waits to be fed again before anything more is read.
 bool KeyReaderTakeByteToFeedAgain(unsigned char *byte);
-
-

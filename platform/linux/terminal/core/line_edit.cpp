@@ -24,7 +24,10 @@ static size_t BytesOf(const LineCharacter *line, size_t count)
 
 // ---- History ----------------------------------------------------------------------------------
 
-static size_t NewestIndex(const History &history) { return (history.first + history.count - 1) % HISTORY_LINES; }
+static size_t NewestIndex(const History &history)
+{
+    return (history.first + history.count - 1) % HISTORY_LINES;
+}
 
 static void DropOldest(History *history)
 {
@@ -41,7 +44,8 @@ size_t HistoryLine(const History &history, size_t back, LineCharacter *line, siz
     if (back >= history.count) return 0;
     const size_t index = (history.first + history.count - 1 - back) % HISTORY_LINES;
     const size_t length = history.length[index] < capacity ? history.length[index] : capacity;
-    for (size_t i = 0; i < length; ++i) line[i] = history.pool[(history.start[index] + i) % HISTORY_CHARACTERS];
+    for (size_t i = 0; i < length; ++i)
+        line[i] = history.pool[(history.start[index] + i) % HISTORY_CHARACTERS];
     return length;
 }
 
@@ -51,7 +55,8 @@ static bool EqualsNewest(const History &history, const LineCharacter *line, size
     const size_t index = NewestIndex(history);
     if (history.length[index] != count) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!SameCharacter(history.pool[(history.start[index] + i) % HISTORY_CHARACTERS], line[i])) return false;
+        if (!SameCharacter(history.pool[(history.start[index] + i) % HISTORY_CHARACTERS], line[i]))
+            return false;
     return true;
 }
 
@@ -60,11 +65,13 @@ void LineEditRemember(LineEdit *edit, const LineCharacter *line, size_t count)
     History &history = edit->history;
     if (count == 0 || EqualsNewest(history, line, count)) return;
     if (count > HISTORY_CHARACTERS) count = HISTORY_CHARACTERS;
-    while (history.count == HISTORY_LINES || history.poolUsed + count > HISTORY_CHARACTERS) DropOldest(&history);
+    while (history.count == HISTORY_LINES || history.poolUsed + count > HISTORY_CHARACTERS)
+        DropOldest(&history);
     const size_t index = (history.first + history.count) % HISTORY_LINES;
     history.start[index] = (history.poolStart + history.poolUsed) % HISTORY_CHARACTERS;
     history.length[index] = count;
-    for (size_t i = 0; i < count; ++i) history.pool[(history.start[index] + i) % HISTORY_CHARACTERS] = line[i];
+    for (size_t i = 0; i < count; ++i)
+        history.pool[(history.start[index] + i) % HISTORY_CHARACTERS] = line[i];
     history.poolUsed += count;
     ++history.count;
 }
@@ -146,6 +153,7 @@ static size_t CharacterAfter(const LineEdit &edit, size_t at)
 static size_t CharacterBefore(const LineEdit &edit, size_t at)
 {
     if (at > 0) --at;
+    // cppcheck-suppress arrayIndexOutOfBoundsCond ; at is below the line's count here
     while (at > 0 && StandsOnThePrevious(edit.line[at])) --at;
     return at;
 }

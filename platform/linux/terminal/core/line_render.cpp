@@ -104,7 +104,10 @@ static void PutCursorMove(Output *output, ScreenPosition end, ScreenPosition tar
     PutMove(output, CURSOR_FORWARD, target.column < width ? target.column : width - 1);
 }
 
-size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity)
+// out is written through output.
+size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
+                  char *out,  // NOLINT(readability-non-const-parameter)
+                  size_t capacity)
 {
     Output output = {out, capacity, false};
     const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);

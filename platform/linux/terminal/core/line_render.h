@@ -21,7 +21,8 @@ ScreenPosition PlaceCharacter(const LineCharacter &character, ScreenPosition at,
                               ScreenPosition *after);
 
 // Where the cursor is after characters drawn from `at`.
-ScreenPosition PlaceCharacters(const LineCharacter *characters, size_t count, ScreenPosition at, size_t width);
+ScreenPosition PlaceCharacters(const LineCharacter *characters, size_t count, ScreenPosition at,
+                               size_t width);
 
 // What the renderer left on the screen. drawnWhole: the prompt's row and `count` characters of
 // the line as they are now, with the cursor after them, at `width`; otherwise only the row the
