@@ -3,6 +3,8 @@
 #include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/core/line_edit.h"
 
+#include "tests/support/utf8_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -22,24 +24,6 @@ const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04, 0x12, 0x16};
 
 LineEdit g_edit;  // large: one for the whole program, as in the editor
 
-class Utf8 {
-public:
-    Utf8()
-        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
-          previous_(uselocale(locale_))
-    {
-    }
-    ~Utf8()
-    {
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-
-private:
-    locale_t locale_;
-    locale_t previous_;
-};
-
 struct Typing {
     EditOutcome outcome = EDIT_GOES_ON;
     std::vector<LineChange> changes;
@@ -49,7 +33,7 @@ struct Typing {
 // reads them, and applies every key to the line.
 Typing Type(const std::vector<std::string> &groups)
 {
-    Utf8 utf8;
+    Utf8Locale utf8;
     Typing typing;
     KeyReaderReset();
     KeyReaderUseTerminalKeys(STTY_DEFAULTS);

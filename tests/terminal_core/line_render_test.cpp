@@ -6,6 +6,8 @@
 #include "platform/linux/terminal/core/line_edit.h"
 #include "platform/linux/terminal/core/line_render.h"
 
+#include "tests/support/utf8_locale.h"
+
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -60,24 +62,6 @@ private:
     VTerm *vterm_;
 };
 
-class Utf8 {
-public:
-    Utf8()
-        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
-          previous_(uselocale(locale_))
-    {
-    }
-    ~Utf8()
-    {
-        uselocale(previous_);
-        freelocale(locale_);
-    }
-
-private:
-    locale_t locale_;
-    locale_t previous_;
-};
-
 LineEdit g_edit;
 
 std::vector<LineCharacter> Characters(const std::string &text)
@@ -123,7 +107,7 @@ std::string PromptRow(const std::string &prompt, size_t width)
 void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCharacter>> &keys,
                 bool heldBefore)
 {
-    Utf8 utf8;
+    Utf8Locale utf8;
     LineEditReset(&g_edit);
     Screen edited(p.rows, p.width);
     edited.Write(p.before + p.promptText);
@@ -176,7 +160,7 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
 
 LineCharacter Typed(const std::string &bytes)
 {
-    Utf8 utf8;
+    Utf8Locale utf8;
     KeyReaderReset();
     LineCharacter character = {};
     for (const char c : bytes) KeyReaderFeed(static_cast<unsigned char>(c), &character);
@@ -250,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Prompts, RandomEdits,
 // after it, which for a character of no column is the cursor before it.
 TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
 {
-    Utf8 utf8;
+    Utf8Locale utf8;
     const size_t width = 10;
     for (const std::string typed : {"x", "\t", "\x01", "\xe6\x97\xa5", "\xcc\x81"}) {
         const unsigned char first = static_cast<unsigned char>(typed[0]);
