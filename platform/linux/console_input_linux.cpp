@@ -10,7 +10,7 @@
 #include "platform/linux/held_input.h"
 #include "platform/linux/terminal/line_editor.h"
 #include "platform/linux/terminal/returned_keys.h"
-#include "platform/linux/terminal/screen_row.h"
+#include "platform/linux/terminal/terminal_output.h"
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "platform/system_error.h"
@@ -63,20 +63,11 @@ static void EndWithError(int error)
     g_state = CONSOLE_READ_ERROR;
 }
 
-// The kernel's echo of a line's end starts a new row on the screen, where it echoes at all.
-static void NoteEchoedLineEnd(const unsigned char *bytes, size_t count)
-{
-    if (!StandardInputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
-    termios settings;
-    if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
-        NoteScreenRowEnd();
-}
-
 // Lines the kernel's line gave join the editor's history and end a row on the screen.
 static void NoteLinesRead(const unsigned char *bytes, size_t count)
 {
     LineEditorRemember(bytes, count);
-    NoteEchoedLineEnd(bytes, count);
+    NoteKernelEcho(bytes, count);
 }
 
 // A terminal in canonical mode gives one line a read, to its line end.

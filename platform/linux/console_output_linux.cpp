@@ -4,7 +4,8 @@
 // buffered here rather than by stdio, which drops what it holds when a write fails: a stream that
 // the parent left non-blocking is waited on instead, as a terminal paused with Ctrl-S is. On a
 // terminal it goes out at each line end, as stdio's line buffering did, so a run's lines show as
-// they are made; the line editor writes through the same waiting write.
+// they are made; the line editor writes through the same waiting write. What reaches a terminal
+// is noted in the cursor's row, here alone.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
 #include "platform/linux/terminal/screen_row.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 enum StreamForm { FORM_UNKNOWN, FORM_BYTES, FORM_CONVERTED };
@@ -36,7 +38,6 @@ static iconv_t g_converter = nullptr;
 static bool g_converterOpened = false;
 static char g_pending[OUTPUT_BUFFER_SIZE];  // standard output not yet written
 static size_t g_pendingLength = 0;
-static char g_editorBuffer[OUTPUT_BUFFER_SIZE];  // the line editor's stdio stream
 
 // The stream's descriptor through its stdio stream, so that a test that swaps the stream writes
 // where it points.
@@ -147,20 +148,19 @@ bool WriteToTerminal(const char *bytes, size_t length)
     return false;
 }
 
-static ssize_t WriteStreamToTerminal(void *, const char *bytes, size_t length)
+bool WriteLineEndToTerminal()
 {
-    return WriteToTerminal(bytes, length) ? static_cast<ssize_t>(length) : -1;
+    if (!WriteToTerminal("\n", 1)) return false;
+    NoteScreenRowEnd();
+    return true;
 }
 
-FILE *OpenTerminalStream()
+void NoteKernelEcho(const unsigned char *bytes, size_t count)
 {
-    cookie_io_functions_t calls = {nullptr, WriteStreamToTerminal, nullptr, nullptr};
-    FILE *stream = fopencookie(nullptr, "w", calls);
-    if (stream != nullptr && setvbuf(stream, g_editorBuffer, _IOFBF, sizeof g_editorBuffer) != 0) {
-        fclose(stream);
-        return nullptr;
-    }
-    return stream;
+    if (!StandardInputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
+        NoteScreenRowEnd();
 }
 
 static void WriteConverted(ConsoleStream stream, const char *text, size_t length)

@@ -265,8 +265,7 @@ static EditedLine EditLine(const char **line, size_t *length)
         if (redraw && !Draw(result.change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
         // The line's end as the kernel echoes Enter, through the terminal's output settings.
-        if (!WriteToTerminal("\n", 1)) return EDITED_END_OF_INPUT;
-        NoteScreenRowEnd();
+        if (!WriteLineEndToTerminal()) return EDITED_END_OF_INPUT;
         *length = LineText();
         g_lineText[(*length)++] = '\n';
         return EDITED_LINE;

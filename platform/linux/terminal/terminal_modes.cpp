@@ -38,12 +38,21 @@ bool OpenImmediateInput(const termios &settings)
 
 void CloseImmediateInput(const termios &settings) { tcsetattr(STDIN_FILENO, TCSANOW, &settings); }
 
+// The program's process group never changes (it makes no setpgid): asked once. A handler that
+// asks first gets the same answer.
+static pid_t OwnGroup()
+{
+    static volatile pid_t group = 0;
+    if (group == 0) group = getpgrp();
+    return group;
+}
+
 // A terminal that is not the controlling one (ENOTTY) is nobody else's to share.
 bool InForeground()
 {
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     if (foreground == -1) return errno == ENOTTY;
-    return foreground == getpgrp();
+    return foreground == OwnGroup();
 }
 
 bool WaitForForeground()
