@@ -1,15 +1,13 @@
 // Standard input on Linux, read through the program's own buffer. Where the line editor runs, it
 // reads every line from its first on, and keys typed meanwhile wait in the terminal for it. On the
-// kernel's own line the key-press test can move the keys of an unfinished line into the buffer, so
-// nothing is left in the kernel when canonical mode returns: a pending key there would be sealed
-// into a line of its own. They go back to the terminal when the next line begins, to be shown and
-// edited at the prompt. Whole lines and the end of input that wait in the terminal before the
-// editor holds it are read as the kernel gives them.
+// kernel's own line the keys the key-press test took (held_keys) go back to the terminal when the
+// next line begins, to be shown and edited at the prompt. Whole lines and the end of input that
+// wait in the terminal before the editor holds it are read as the kernel gives them.
 #include "platform/console_input.h"
 #include "platform/input_start.h"
 #include "platform/linux/held_input.h"
+#include "platform/linux/terminal/held_keys.h"
 #include "platform/linux/terminal/line_editor.h"
-#include "platform/linux/terminal/returned_keys.h"
 #include "platform/linux/terminal/terminal_output.h"
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/terminal_modes.h"
@@ -24,7 +22,6 @@
 
 // A terminal holds at most 4096 bytes of input; the buffer takes all of them at once.
 static constexpr size_t HELD_INPUT_SIZE = 4096;
-static constexpr size_t NO_KEYS = SIZE_MAX;
 static constexpr int READING = 0;
 static constexpr size_t REASON_SIZE = 256;
 
@@ -34,7 +31,6 @@ static unsigned char g_held[HELD_INPUT_SIZE];
 static bool g_quotedLineEnd[HELD_INPUT_SIZE];
 static size_t g_start = 0;              // the next byte to hand out
 static size_t g_end = 0;                // one past the last byte held
-static size_t g_keysStart = NO_KEYS;    // where the keys taken from the terminal begin
 static const char *g_edited = nullptr;  // what is left of the line the editor gave
 static size_t g_editedLeft = 0;
 static int g_state = READING;
@@ -43,18 +39,17 @@ static bool g_utf16 = false;         // the input began with a UTF-16 byte order
 static bool g_startChecked = false;  // how redirected input begins was looked at
 static unsigned long g_readCount = 0;
 
-static bool HoldingKeys() { return g_keysStart != NO_KEYS; }
+static bool LineHeld() { return g_editedLeft > 0 || g_start < g_end; }
 
-bool ConsoleInputHeld() { return g_editedLeft > 0 || g_start < g_end; }
+bool ConsoleInputHeld() { return LineHeld() || KeysHeld(); }
+
+bool ConsoleInputReading() { return g_state == READING; }
 
 unsigned long ConsoleInputReadCount() { return g_readCount; }
 
 static void StartOverWhenEmpty()
 {
-    if (g_start == g_end) {
-        g_start = g_end = 0;
-        g_keysStart = NO_KEYS;
-    }
+    if (g_start == g_end) g_start = g_end = 0;
 }
 
 static void EndWithError(int error)
@@ -64,7 +59,7 @@ static void EndWithError(int error)
 }
 
 // Lines the kernel's line gave join the editor's history and end a row on the screen.
-static void NoteLinesRead(const unsigned char *bytes, size_t count)
+void ConsoleInputNoteLinesRead(const unsigned char *bytes, size_t count)
 {
     LineEditorRemember(bytes, count);
     NoteKernelEcho(bytes, count);
@@ -113,7 +108,7 @@ static bool Fill()
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
             NoteQuotedLineEnds(g_end, static_cast<size_t>(got), wholeLine);
-            NoteLinesRead(g_held + g_end, static_cast<size_t>(got));
+            ConsoleInputNoteLinesRead(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
         }
@@ -129,65 +124,19 @@ static bool Fill()
     return false;
 }
 
-bool LineOrEndWaiting()
+void ConsoleInputEndSeen()
 {
-    pollfd request = {STDIN_FILENO, POLLIN, 0};
-    return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    if (g_state == READING) g_state = CONSOLE_END_OF_INPUT;
 }
 
-// Reads what the terminal has ready into the held input as keys, asking before each read so that
-// nothing waits. An end of input found there (a Ctrl-D just typed) stays, after the keys.
-static bool HoldReadyInput(bool askFirst)
+void ConsoleInputTakeLine(const unsigned char *bytes, size_t count, bool wholeLine)
 {
     StartOverWhenEmpty();
-    if (!HoldingKeys()) g_keysStart = g_end;
-    while (g_end < sizeof g_held && g_state == READING) {
-        if (askFirst && !LineOrEndWaiting()) break;
-        ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
-        if (got > 0) {
-            NoteQuotedLineEnds(g_end, static_cast<size_t>(got), false);
-            g_end += static_cast<size_t>(got);
-        } else if (got == 0 && askFirst)
-            g_state = CONSOLE_END_OF_INPUT;
-        else if (got < 0 && errno == EINTR)
-            continue;
-        else
-            break;  // nothing more now; an error shows again at the next blocking read
-    }
-    if (g_keysStart == g_end) g_keysStart = NO_KEYS;
-    return ConsoleInputHeld() || g_state != READING;
-}
-
-bool HoldWaitingInput() { return HoldReadyInput(false); }
-
-bool HoldHandedOverInput()
-{
-    StartOverWhenEmpty();
-    if (g_state != READING || g_end == sizeof g_held || !StandardInputIsTerminal() || !LineOrEndWaiting())
-        return false;
-    const ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
-    if (got == 0) g_state = CONSOLE_END_OF_INPUT;
-    if (got <= 0) return got == 0;
-    const unsigned char *chunk = g_held + g_end;
-    const size_t count = static_cast<size_t>(got);
-    NoteQuotedLineEnds(g_end, count, true);
-    const bool unfinished = chunk[count - 1] != '\n' && !LineOrEndWaiting();
-    if (unfinished && !HoldingKeys()) g_keysStart = g_end;
-    if (!unfinished) NoteLinesRead(chunk, count);
-    g_end += count;
-    return true;
-}
-
-bool HoldSealedInput() { return HoldReadyInput(true); }
-
-// The terminal takes back what it can, in order; what it refuses stays held, shown at the prompt.
-static void ReturnHeldKeys()
-{
-    const size_t count = g_end - g_start;
-    g_start += ReturnKeysToTerminal(g_held + g_start, count);
-    if (g_start < g_end) ShowKeysAtPrompt(g_held + g_start, g_end - g_start);
-    g_keysStart = NO_KEYS;
-    StartOverWhenEmpty();
+    const size_t room = sizeof g_held - g_end;
+    const size_t taken = count < room ? count : room;
+    memcpy(g_held + g_end, bytes, taken);
+    NoteQuotedLineEnds(g_end, taken, wholeLine);
+    g_end += taken;
 }
 
 // The editor reads the line, the keys held from the terminal first, as typed.
@@ -195,12 +144,8 @@ static void ReadEditedLine()
 {
     const char *line = nullptr;
     size_t length = 0;
-    const size_t held = HoldingKeys() ? g_end - g_start : 0;
-    const EditedLine read = LineEditorRead(g_held + g_start, held, &line, &length);
-    if (read != EDITOR_UNAVAILABLE) {
-        g_start = g_end;
-        StartOverWhenEmpty();
-    }
+    const EditedLine read = LineEditorRead(HeldKeys(), HeldKeyCount(), &line, &length);
+    if (read != EDITOR_UNAVAILABLE) ForgetHeldKeys();
     switch (read) {
     case EDITED_LINE:
         g_edited = line;
@@ -213,14 +158,11 @@ static void ReadEditedLine()
         EndWithError(errno);
         return;
     case EDITOR_UNAVAILABLE:
-        if (HoldingKeys()) ReturnHeldKeys();
+        if (KeysHeld()) GiveHeldKeysBack();
         return;
     case EDITED_LET_GO:
-        g_keysStart = g_start;
-        NoteQuotedLineEnds(g_end, length, false);
-        memcpy(g_held + g_end, line, length);
-        g_end += length;
-        ReturnHeldKeys();
+        HoldKeys(reinterpret_cast<const unsigned char *>(line), length);
+        GiveHeldKeysBack();
         return;
     }
 }
@@ -240,23 +182,20 @@ static void BeginLine()
     // Decided first: lines the kernel's line gives join the editor's history from the start.
     const bool editorUsable = LineEditorUsable();
     // A whole line or the end read here is the dialogue's as it stands.
-    const bool handedOver = !HoldingKeys() && HoldHandedOverInput();
-    if (handedOver && !HoldingKeys()) return;
+    const bool handedOver = !KeysHeld() && TakeHandedOverInput();
+    if (handedOver && !KeysHeld()) return;
     if (editorUsable && !LineOrEndWaiting())
         ReadEditedLine();
-    else if (HoldingKeys())
-        ReturnHeldKeys();
+    else if (KeysHeld())
+        GiveHeldKeysBack();
 }
 
-static bool AtLineStart()
-{
-    return g_editedLeft == 0 && (g_start == g_end || (HoldingKeys() && g_start == g_keysStart));
-}
+static bool AtLineStart() { return !LineHeld(); }
 
 static bool Available()
 {
     if (!g_startChecked) CheckInputStart();
-    return ConsoleInputHeld() || Fill();
+    return LineHeld() || Fill();
 }
 
 // The editor's line ends at its last byte: a line end before it was quoted into the line.
@@ -311,7 +250,7 @@ const char *ConsoleReadErrorSubject() { return g_utf16 ? UTF16_INPUT_SUBJECT : "
 void ConsoleInputReset()
 {
     g_start = g_end = 0;
-    g_keysStart = NO_KEYS;
+    ForgetHeldKeys();
     g_edited = nullptr;
     g_editedLeft = 0;
     g_state = READING;

@@ -1,19 +1,16 @@
 // Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? Where the
 // line editor holds the terminal, canonical mode is off already: one look, and the key stays for
 // the editor. On the kernel's own line what the terminal can still edit stays there: only the keys
-// of an unfinished line are taken, into the program's held input, where the next line read begins
-// with them.
+// of an unfinished line are taken (held_keys), and the next line read begins with them. The
+// answer is kept for about a millisecond, so that the test costs a loopback cycle next to nothing.
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/standard_streams.h"
+#include "platform/linux/terminal/held_keys.h"
 #include "platform/linux/terminal/terminal_modes.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
 
 // Asking the terminal costs several system calls (about 20 microseconds), far more than the board
 // calls of a loopback cycle: an answer of "no key" stands until about a millisecond has passed on
@@ -32,41 +29,6 @@ static unsigned long g_noKeyAtRead = 0;
 static unsigned g_checksSinceClockRead = 0;
 static unsigned g_checksPerClockRead = 1;
 static int64_t g_clockReadAtNs = 0;
-
-// Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
-// the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
-// change would be made, and canonical mode goes off only when nothing but an unfinished line can
-// be waiting; all of that is taken.
-static bool AskTerminal(int fd)
-{
-    // A background job must not touch the settings of its controlling terminal, nor count the
-    // keys typed for the foreground.
-    if (!InForeground()) return false;
-    // A signal while canonical mode is off would leave the terminal without line editing: every
-    // signal that can be held waits until the settings are back, then acts as usual.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-
-    termios saved;
-    const bool settingsRead = tcgetattr(fd, &saved) == 0;
-    bool waiting = settingsRead && LineOrEndWaiting();
-    // What waits is read as the terminal gives it: a line handed over unfinished is then the keys
-    // of the next line, shown at its prompt.
-    if (waiting) HoldHandedOverInput();
-    if (settingsRead && !waiting) {
-        if (OpenImmediateInput(saved)) {
-            waiting = HoldWaitingInput();
-            CloseImmediateInput(saved);
-            // A key typed since the last read is now sealed into a line of its own: it is taken
-            // as a key of the unfinished line, as the ones before it were.
-            waiting = HoldSealedInput() || waiting;
-        }
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return waiting;
-}
 
 // The coarse clock: its resolution is the kernel's tick, and reading it costs no system call.
 static int64_t CoarseNs()
@@ -107,7 +69,6 @@ static bool NoKeyStillStands()
 bool ConsoleKeyPressWaiting()
 {
     if (NoKeyStillStands()) return false;
-    const int fd = STDIN_FILENO;
     // Redirected input never holds a key press, as on the Windows console.
     if (!StandardInputIsTerminal()) return false;
     if (ConsoleInputHeld()) return true;
@@ -115,7 +76,7 @@ bool ConsoleKeyPressWaiting()
     // A continue in the foreground puts the editor's settings back first, so keys typed after it
     // wait unechoed too; or, with echo turned off meanwhile, hands the terminal to its own line.
     KeepEditorSettings();
-    const bool waiting = EditorHoldsTerminal() ? InForeground() && LineOrEndWaiting() : AskTerminal(fd);
+    const bool waiting = EditorHoldsTerminal() ? InForeground() && LineOrEndWaiting() : TakeWaitingKeys();
     g_noKeyStands = !waiting;
     g_noKeyAtNs = g_clockReadAtNs = CoarseNs();
     g_noKeyAtRead = reads;
