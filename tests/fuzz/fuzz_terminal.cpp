@@ -79,8 +79,11 @@ static bool ShownAnswer(std::string *answer)
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(g_screen), &cursor);
     for (int row = cursor.row - 1; row >= 0; --row) {
-        // The prompt starts its row: the same text typed as an answer does not.
+        // The prompt starts its row, after a line end: the same text typed as an answer does not,
+        // though a line that wraps can set it at a row's start, after a full row (where a prompt
+        // after a full row is then not checked).
         if (Row(row).rfind(BYTE_PROMPT, 0) != 0) continue;
+        if (row > 0 && Row(row - 1).size() >= static_cast<size_t>(COLUMNS)) continue;
         answer->clear();
         for (int next = row; next < cursor.row; ++next) {
             std::string text = Row(next);
