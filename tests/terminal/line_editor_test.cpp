@@ -480,6 +480,46 @@ TEST(RenderedScreen, AResizeTakesTheNewWidth)
     EXPECT_EQ(after.find('1', result), std::string::npos) << after;
 }
 
+class ResizeWhileStopped : public testing::TestWithParam<std::pair<int, int>> {};
+
+// A resize while the program is stopped: fg draws the prompt and the line at the width then, and
+// an edit at the line's start is drawn and read as it stands.
+TEST_P(ResizeWhileStopped, FgDrawsTheLineAtTheWidthThen)
+{
+    LINUX_ONLY();
+    const auto [before, after] = GetParam();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(before));
+    tmux.Literally(DemoCommand());
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT)) << tmux.Screen();
+    const std::string typed = "12 abcdefghijklmnopqrstuvwxyz0123456789ABCDEF";
+    tmux.Literally(typed);
+    ASSERT_TRUE(tmux.WaitFor("ABCDEF\n")) << tmux.Screen();
+    tmux.Keys("C-z");
+    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    tmux.Run("resize-window -t " + tmux.session + " -x " + std::to_string(after) + " -y 20");
+    tmux.Keys("fg Enter");
+    ASSERT_TRUE(tmux.WaitFor("ABCDEF\n", "fg\n")) << tmux.Screen();
+    tmux.Keys("Home 3");
+    // The prompt takes 31 columns: the line's first row holds what is left of the width.
+    const std::string line = "3" + typed;
+    const size_t first = static_cast<size_t>(after) - text::BYTE_PROMPT.size();
+    const std::string rows = text::BYTE_PROMPT + line.substr(0, first) + "\n" +
+                             (line.size() > first ? line.substr(first) + "\n" : "");
+    EXPECT_TRUE(tmux.WaitFor(rows, "fg\n")) << tmux.Screen();
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  56 is sent")) << tmux.Screen();  // 312
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ResizeWhileStopped, testing::Values(std::pair{80, 40}, std::pair{40, 80}),
+                         [](const testing::TestParamInfo<std::pair<int, int>> &info) {
+                             return "From" + std::to_string(info.param.first) + "To" +
+                                    std::to_string(info.param.second);
+                         });
+
 // After Ctrl-Z and bg, the program draws nothing over the shell: it stops when it would read, and
 // fg draws the line again.
 TEST(RenderedScreen, BgDrawsNothingOverTheShell)
