@@ -510,6 +510,8 @@ TEST_P(ResizeWhileStopped, FgDrawsTheLineAtTheWidthThen)
     const std::string rows = text::BYTE_PROMPT + line.substr(0, first) + "\n" +
                              (line.size() > first ? line.substr(first) + "\n" : "");
     EXPECT_TRUE(tmux.WaitFor(rows, "fg\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    EXPECT_EQ(Occurrences(screen.substr(screen.find("fg\n")), text::BYTE_PROMPT), 1u) << screen;
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("The Byte value  56 is sent")) << tmux.Screen();  // 312
 }
