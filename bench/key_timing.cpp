@@ -41,10 +41,7 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
 }
 
 // What a fortified build calls for a read into a buffer of known size.
-extern "C" ssize_t __read_chk(int fd, void *buffer, size_t count, size_t)
-{
-    return read(fd, buffer, count);
-}
+extern "C" ssize_t __read_chk(int fd, void *buffer, size_t count, size_t) { return read(fd, buffer, count); }
 
 extern "C" ssize_t write(int fd, const void *buffer, size_t count)
 {
