@@ -36,6 +36,14 @@ public:
         vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &at);
         return at;
     }
+    // A row's text, its blank cells as spaces up to its last character.
+    std::string Text(int row) const
+    {
+        char text[1024];
+        const size_t length = vterm_screen_get_text(vterm_obtain_screen(vterm_), text, sizeof text,
+                                                    {row, row + 1, 0, columns_});
+        return std::string(text, length);
+    }
     // Every cell, its characters and width, row by row.
     std::string Cells() const
     {
@@ -71,13 +79,23 @@ std::vector<LineCharacter> Characters(const std::string &text)
     return characters;
 }
 
-// The line as the kernel's line echoes it: each character as it is drawn, a tab as a tab.
-std::string Echoed(const LineCharacter *line, size_t count)
+// The line as the kernel's line echoes it, each character as it is drawn, but for a tab: the
+// blanks the layout gives it (where it stands at a row's end, the terminal's own tab would hide it).
+std::string Echoed(const std::vector<LineCharacter> &prompt, const LineCharacter *line, size_t count,
+                   size_t width)
 {
     std::string echoed;
+    ScreenPosition at = PlaceCharacters(prompt.data(), prompt.size(), {0, 0}, width);
     for (size_t i = 0; i < count; ++i) {
-        char form[CHARACTER_BYTES];
-        echoed.append(form, DrawnForm(line[i], form));
+        ScreenPosition after;
+        const ScreenPosition start = PlaceCharacter(line[i], at, width, &after);
+        if (line[i].form == FORM_TAB) {
+            echoed.append(after.column - start.column, ' ');
+        } else {
+            char form[CHARACTER_BYTES];
+            echoed.append(form, DrawnForm(line[i], form));
+        }
+        at = after;
     }
     return echoed;
 }
@@ -130,8 +148,8 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
         edited.Write(std::string(bytes, length));
 
         Screen once(p.rows, p.width);
-        once.Write(p.before + p.promptText + Echoed(g_edit.line, g_edit.count));
-        const std::string line = Echoed(g_edit.line, g_edit.count);
+        const std::string line = Echoed(prompt, g_edit.line, g_edit.count, static_cast<size_t>(p.width));
+        once.Write(p.before + p.promptText + line);
         std::string written = std::string(bytes, length);
         for (char &b : written)
             if (b == '\x1b') b = '~';
@@ -238,7 +256,8 @@ TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
     const size_t width = 10;
     for (const std::string typed : {"x", "\t", "\x01", "\xe6\x97\xa5", "\xcc\x81"}) {
         const unsigned char first = static_cast<unsigned char>(typed[0]);
-        const LineCharacter character = first < 0x80 ? AsciiCharacter(first) : Typed(typed);
+        LineCharacter character = first < 0x80 ? AsciiCharacter(first) : Typed(typed);
+        if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;  // the terminal's own
         for (size_t column = 0; column <= width; ++column) {
             Screen screen(4, static_cast<int>(width));
             screen.Write(std::string(column, '.'));
@@ -255,6 +274,38 @@ TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
             EXPECT_EQ(static_cast<size_t>(cursor.col), yColumn)
                 << "\"" << typed << "\" from column " << column;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A tab of the line always shows as at least one blank: at a row's end it takes the row's last
+// column, and from a full row it starts the next one, where the terminal's own tab would move
+// nothing and hide it (2, tabs, 2222223 at a row's end looked like 22222223).
+TEST(Tabs, ShowAsBlanksAtARowsEnd)
+{
+    Utf8Locale utf8;
+    const size_t width = 10;
+    const std::vector<LineCharacter> prompt = Characters("abcdefghi");  // 9 columns
+    for (const auto &[typed, rows] :
+         std::vector<std::pair<std::string, std::string>>{{"\t2", "abcdefghi \n2\n"},
+                                                          {"\t\t2", "abcdefghi \n        2\n"},
+                                                          {"1\t2", "abcdefghi1\n        2\n"}}) {
+        LineEditReset(&g_edit);
+        for (const char c : typed)
+            LineEditApply(&g_edit, KEY_CHARACTER, AsciiCharacter(static_cast<unsigned char>(c)));
+        ScreenDrawn drawn = NothingDrawn();
+        const LineToDraw draw = {prompt.data(), prompt.size(), g_edit.line, g_edit.count,
+                                 g_edit.count,  width,         false};
+        static char bytes[1024];
+        const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
+        Screen screen(4, static_cast<int>(width));
+        screen.Write("abcdefghi" + std::string(bytes, length));
+        std::string shown;
+        for (int row = 0; row < 2; ++row) shown += screen.Text(row) + "\n";
+        EXPECT_EQ(shown, rows) << "\"" << typed << "\"";
     }
 }
 

@@ -101,6 +101,7 @@ size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *charact
             if (count == capacity) break;
             LineCharacter &character = characters[count++];
             character = AsciiCharacter(byte);
+            if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
             if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false};
             continue;
         }

@@ -10,9 +10,13 @@
 constexpr size_t CHARACTER_BYTES = 4;
 
 // PRINTABLE: drawn as itself in `columns` columns (0 stands on the character before it).
-// TAB: to the next multiple of 8 columns, never past the row's last column.
+// TAB: a tab of the line, drawn as spaces to the next multiple of 8 columns or the row's end, and
+// from a full row on to the next row's eighth column: it always shows as at least one blank, where
+// the terminal's own tab at a row's end moves nothing and would hide it.
+// TERMINAL_TAB: a tab in the program's text, moved by the terminal: to the next multiple of 8,
+// stopping at the row's last column.
 // CONTROL: a C0 control character or DEL, drawn as the kernel's echoctl draws it: ^ and a letter.
-enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_CONTROL };
+enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_TERMINAL_TAB, FORM_CONTROL };
 
 struct LineCharacter {
     unsigned char bytes[CHARACTER_BYTES];

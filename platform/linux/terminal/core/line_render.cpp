@@ -23,15 +23,19 @@ static ScreenPosition PlacePrintable(size_t columns, ScreenPosition at, size_t w
 ScreenPosition PlaceCharacter(const LineCharacter &character, ScreenPosition at, size_t width,
                               ScreenPosition *after)
 {
+    const size_t stop = (at.column / TAB_WIDTH + 1) * TAB_WIDTH;
     switch (character.form) {
-    case FORM_TAB: {
+    case FORM_TERMINAL_TAB:
         *after = at;
-        if (at.column + 1 < width) {
-            const size_t stop = (at.column / TAB_WIDTH + 1) * TAB_WIDTH;
-            after->column = stop < width - 1 ? stop : width - 1;
-        }
+        if (at.column + 1 < width) after->column = stop < width - 1 ? stop : width - 1;
         return at;
-    }
+    case FORM_TAB:
+        if (at.column >= width) {
+            *after = {at.row + 1, TAB_WIDTH < width ? TAB_WIDTH : width};
+            return {at.row + 1, 0};
+        }
+        *after = {at.row, stop < width ? stop : width};
+        return at;
     case FORM_CONTROL: {
         ScreenPosition caret;
         const ScreenPosition start = PlacePrintable(1, at, width, &caret);
@@ -54,6 +58,10 @@ ScreenDrawn NothingDrawn() { return {0, false, 0, 0}; }
 
 size_t DrawnForm(const LineCharacter &character, char *out)
 {
+    if (character.form == FORM_TAB) {
+        out[0] = ' ';  // the first of its blanks; PutCharacter draws them all
+        return 1;
+    }
     if (character.form == FORM_CONTROL) {
         out[0] = '^';
         out[1] = static_cast<char>(character.bytes[0] ^ CARET_OFFSET);
@@ -81,10 +89,20 @@ static void Put(Output *output, const char *bytes, size_t length)
     output->left -= length;
 }
 
-static void PutCharacter(Output *output, const LineCharacter &character)
+// A character drawn from at: a tab as the blanks that take it where the layout has it.
+static ScreenPosition PutCharacter(Output *output, const LineCharacter &character, ScreenPosition at,
+                                   size_t width)
 {
+    ScreenPosition after;
+    const ScreenPosition start = PlaceCharacter(character, at, width, &after);
+    if (character.form == FORM_TAB) {
+        const size_t blanks = after.column - start.column;
+        for (size_t i = 0; i < blanks; ++i) Put(output, " ", 1);
+        return after;
+    }
     char form[CHARACTER_BYTES];
     Put(output, form, DrawnForm(character, form));
+    return after;
 }
 
 static void PutMove(Output *output, const char *format, size_t count)
@@ -121,13 +139,16 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
                             drawn->count + 1 == draw.count && !standsAlone;
     ScreenPosition target = end;
     if (onlyAppend) {
-        PutCharacter(&output, draw.line[draw.count - 1]);
+        const ScreenPosition before = PlaceCharacters(draw.line, draw.count - 1, promptEnd, draw.width);
+        PutCharacter(&output, draw.line[draw.count - 1], before, draw.width);
     } else {
         PutMove(&output, CURSOR_UP, drawn->cursorRow);
         Put(&output, "\r", 1);
         Put(&output, ERASE_BELOW, sizeof ERASE_BELOW - 1);
-        for (size_t i = 0; i < draw.promptCount; ++i) PutCharacter(&output, draw.prompt[i]);
-        for (size_t i = 0; i < draw.count; ++i) PutCharacter(&output, draw.line[i]);
+        ScreenPosition at = {0, 0};
+        for (size_t i = 0; i < draw.promptCount; ++i)
+            at = PutCharacter(&output, draw.prompt[i], at, draw.width);
+        for (size_t i = 0; i < draw.count; ++i) at = PutCharacter(&output, draw.line[i], at, draw.width);
         if (!atEnd) {
             const ScreenPosition before = PlaceCharacters(draw.line, draw.cursor, promptEnd, draw.width);
             ScreenPosition after;
