@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 static const char VARIABLE[] = "VELMOR_GPIO_LINES";
@@ -29,10 +32,16 @@ static constexpr uint32_t PORT_MASK = 0xFF;
 static constexpr size_t PATH_SIZE = CHIP_TEXT_SIZE + sizeof "/dev/";
 static constexpr size_t SHOWN_SIZE = 120;  // of the variable's value, in a message
 static constexpr size_t BUSY_SIZE = 1024;
+static constexpr size_t UNREADABLE_SIZE = 256;
+static const char GPIO_BUS[] = "/sys/bus/gpio";
+static const char ACCESS_HINT[] =
+    "access is usually given by the device's group (ls -l /dev/gpiochip*; then, for example, "
+    "adduser $USER gpio and a new login)";
 
 static bool g_initialized = false;
-static int g_chip = -1;     // the chip's descriptor; -1 until opened (or where access is denied)
-static int g_request = -1;  // the eight lines' request while the board is open
+static int g_chip = -1;      // the chip's descriptor; -1 until opened (or where access is denied)
+static int g_request = -1;   // the eight lines' request while the board is open
+static int g_openError = 0;  // why the chip could not be opened, where that was for lack of permission
 static char g_path[PATH_SIZE];
 static uint32_t g_offsets[PORT_LINES];
 static uint32_t g_direction = PORT_MASK;  // a set bit is an input, as the program's port has it
@@ -41,9 +50,11 @@ static uint32_t g_latch = 0;              // the bits last written, for the pins
 // One line for each failure, prefixed so that it says which library speaks.
 static void Say(const char *text) { fprintf(stderr, "libCgos.so (GPIO chip): %s\n", text); }
 
+static constexpr size_t MESSAGE_SIZE = WHY_SIZE + UNREADABLE_SIZE + sizeof ACCESS_HINT + CHIP_TEXT_SIZE + 64;
+
 static void Refuse(const char *value, const char *why)
 {
-    char line[WHY_SIZE + SHOWN_SIZE + sizeof FORM + sizeof VARIABLE + 16];
+    char line[MESSAGE_SIZE + SHOWN_SIZE + sizeof FORM + sizeof VARIABLE + 16];
     snprintf(line, sizeof line, "%s=\"%.*s\": %s; %s", VARIABLE, static_cast<int>(SHOWN_SIZE), value, why,
              FORM);
     Say(line);
@@ -58,16 +69,48 @@ static void SayFailure(const char *what)
 
 static bool IsChip(int fd, gpiochip_info *info) { return ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, info) == 0; }
 
-// The chip whose label is the text, among /dev/gpiochip*: its path, or false.
-static bool FindLabelled(const char *label)
+// Opening a device can act on it (a serial port raises DTR, a watchdog arms itself): only a
+// character device of the GPIO bus is opened, as libgpiod checks it. False with what it is, and
+// whether it is there at all.
+static bool IsGpioDevice(const char *path, const char **what, bool *missing = nullptr)
+{
+    struct stat status = {};
+    if (stat(path, &status) != 0) {
+        *what = strerror(errno);
+        if (missing != nullptr) *missing = true;
+        return false;
+    }
+    *what = "not a character device";
+    if (!S_ISCHR(status.st_mode)) return false;
+    char subsystem[PATH_MAX];
+    char bus[PATH_MAX];
+    snprintf(subsystem, sizeof subsystem, "/sys/dev/char/%u:%u/subsystem", major(status.st_rdev),
+             minor(status.st_rdev));
+    *what = "a character device, but not of the GPIO bus";
+    return realpath(subsystem, bus) != nullptr && strcmp(bus, GPIO_BUS) == 0;
+}
+
+static bool PermissionDenied(int error) { return error == EACCES || error == EPERM; }
+
+// The chip whose label is the text, among /dev/gpiochip*: its path, or false. The chips it may not
+// open go into unreadable.
+static bool FindLabelled(const char *label, char (&unreadable)[UNREADABLE_SIZE])
 {
     DIR *devices = opendir(DEVICES);
     if (devices == nullptr) return false;
     bool found = false;
+    size_t length = 0;
     for (dirent *entry; !found && (entry = readdir(devices)) != nullptr;) {
         if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
         snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, entry->d_name);
+        const char *what = nullptr;
+        if (!IsGpioDevice(g_path, &what)) continue;
         const int fd = open(g_path, O_RDWR | O_CLOEXEC);
+        if (fd < 0 && PermissionDenied(errno) && length < sizeof unreadable) {
+            const int written = snprintf(unreadable + length, sizeof unreadable - length, "%s%s",
+                                         length > 0 ? ", " : "", g_path);
+            if (written > 0) length += static_cast<size_t>(written);
+        }
         gpiochip_info info = {};
         found = fd >= 0 && IsChip(fd, &info) && strncmp(info.label, label, sizeof info.label) == 0;
         if (fd >= 0) close(fd);
@@ -77,7 +120,7 @@ static bool FindLabelled(const char *label)
 }
 
 // The chip's path from the text: gpiochipN, a path, or a label.
-static bool ChipPath(const char *chip)
+static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE])
 {
     if (chip[0] == '/') {
         snprintf(g_path, sizeof g_path, "%s", chip);
@@ -87,7 +130,7 @@ static bool ChipPath(const char *chip)
         snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, chip);
         if (access(g_path, F_OK) == 0) return true;
     }
-    return FindLabelled(chip);
+    return FindLabelled(chip, unreadable);
 }
 
 // The offsets of the lines named, on the chip; false with why.
@@ -128,23 +171,49 @@ static bool Resolve(const PortLines &port, const gpiochip_info &chip, char (&why
 // opened, which then says so.
 static bool OpenChip(const char *value, const PortLines &port)
 {
-    char why[WHY_SIZE];
-    if (!ChipPath(port.chip)) {
-        snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)", port.chip);
+    char why[MESSAGE_SIZE];
+    char resolved[WHY_SIZE];
+    char unreadable[UNREADABLE_SIZE] = "";
+    if (!ChipPath(port.chip, unreadable)) {
+        if (unreadable[0] != '\0')
+            snprintf(why, sizeof why, "no GPIO chip %s that this user may open (%s: %s; %s)", port.chip,
+                     unreadable, strerror(EACCES), ACCESS_HINT);
+        else
+            snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)",
+                     port.chip);
+        Refuse(value, why);
+        return false;
+    }
+    const char *what = nullptr;
+    if (!IsGpioDevice(g_path, &what)) {
+        snprintf(why, WHY_SIZE, errno == ENOENT ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)",
+                 g_path, what);
         Refuse(value, why);
         return false;
     }
     g_chip = open(g_path, O_RDWR | O_CLOEXEC);
-    if (g_chip < 0 && errno == EACCES) return true;
+    if (g_chip < 0 && PermissionDenied(errno)) {
+        g_openError = errno;
+        return true;
+    }
     gpiochip_info chip = {};
     if (g_chip < 0 || !IsChip(g_chip, &chip)) {
-        snprintf(why, WHY_SIZE, g_chip < 0 ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", g_path,
+        snprintf(why, sizeof why, g_chip < 0 ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", g_path,
                  strerror(errno));
         Refuse(value, why);
         return false;
     }
-    if (Resolve(port, chip, why)) return true;
-    Refuse(value, why);
+    // The line requests of uAPI v2 came with Linux 5.10; before it the ioctl is unknown.
+    gpio_v2_line_info probe = {};
+    if (chip.lines > 0 && ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &probe) != 0 &&
+        (errno == ENOTTY || errno == EINVAL)) {
+        snprintf(why, sizeof why, "%s has no GPIO uAPI v2 (%s): Linux 5.10 or later is needed", g_path,
+                 strerror(errno));
+        Refuse(value, why);
+        return false;
+    }
+    if (Resolve(port, chip, resolved)) return true;
+    Refuse(value, resolved);
     return false;
 }
 
@@ -195,18 +264,30 @@ static void SayBusy()
     Say(line);
 }
 
+// The lines' directions as the kernel has them: a pin whose line is no output is an input.
+static void ReadDirections()
+{
+    g_direction = PORT_MASK;
+    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
+        gpio_v2_line_info info = {};
+        info.offset = g_offsets[pin];
+        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
+            (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0)
+            g_direction &= ~(1u << pin);
+    }
+}
+
 // The eight lines as they are: no direction or value changes with the request.
 uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     if (!g_initialized || a != 0 || b != 0 || c != 0 || d != 0) return 0;
     if (g_request >= 0) return HANDLE;
     if (g_chip < 0) {
-        errno = EACCES;
         char line[BUSY_SIZE];
         snprintf(line, sizeof line,
                  "%s: %s; access is usually given by the device's group (ls -l %s; then, for example, "
                  "adduser $USER gpio and a new login)",
-                 g_path, strerror(errno), g_path);
+                 g_path, strerror(g_openError), g_path);
         Say(line);
         return 0;
     }
@@ -222,15 +303,14 @@ uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
         return 0;
     }
     g_request = request.fd;
-    // The port's directions are the lines' own until the program sets them.
-    g_direction = PORT_MASK;
-    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
-        gpio_v2_line_info info = {};
-        info.offset = g_offsets[pin];
-        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
-            (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0)
-            g_direction &= ~(1u << pin);
-    }
+    // The port's directions are the lines' own until the program sets them, and the latch holds
+    // the levels the outputs drive: a later change of direction keeps them.
+    ReadDirections();
+    gpio_v2_line_values levels = {};
+    levels.mask = PORT_MASK;
+    g_latch = ioctl(g_request, GPIO_V2_LINE_GET_VALUES_IOCTL, &levels) == 0
+                  ? static_cast<uint32_t>(levels.bits) & ~g_direction & PORT_MASK
+                  : 0;
     return HANDLE;
 }
 
@@ -275,6 +355,8 @@ uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
     }
     if (ioctl(g_request, GPIO_V2_LINE_SET_CONFIG_IOCTL, &config) != 0) {
         SayFailure("setting the pins' directions on");
+        // The kernel stops at the first line it refuses: the ones before it are changed.
+        ReadDirections();
         return 0;
     }
     g_direction = direction;

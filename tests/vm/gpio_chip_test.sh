@@ -47,6 +47,7 @@ direction_is() { row $1 | grep -q ") $2 "; }
 none_held() { ! grep -q "|$CONSUMER" $DEBUG; }
 first_eight_untouched() { for offset in 0 1 2 3 4 5 6 7; do row $offset >/dev/null && return 1; done; return 0; }
 level_is() { [ "$(cat $LINES_DIR/sim_gpio$1/value)" = "$2" ]; }
+level_is_one() { level_is $1 1; }
 
 # Levels on the port's lines by their pulls, written while the lines are inputs, the opposite first:
 # a pull sets a line's level only when it changes.
@@ -161,7 +162,9 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     "$CHIP:8-15,0|9 lines, not 8" "$CHIP:8-14,8|line 8 is named twice" \
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT6|line PORT6 is named twice" \
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,GPIO99|has no line named GPIO99" "gpiochip9:0-7|no GPIO chip gpiochip9" \
-    "/dev/null:0-7|/dev/null is not a GPIO chip" "$CHIP:9-16|has no line 16"; do
+    "/dev/null:0-7|/dev/null is not a GPIO chip" "/dev/console:0-7|/dev/console is not a GPIO chip" \
+    "/dev/ttyS0:0-7|/dev/ttyS0 is not a GPIO chip" "/velmor:0-7|/velmor is not a GPIO chip (not a character device)" \
+    "$CHIP:9-16|has no line 16"; do
     lines=${case%%|*}
     run "$lines" 'q\n'
     check "refused: $lines" refused "${case#*|}" "$NOT_INITIALISED"
@@ -177,6 +180,20 @@ finish
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
 check "no permission: the device's path, the reason, the group" refused "/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_OPENED"
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "no permission, the chip by its label: the chips it could not read" refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_INITIALISED"
+
+echo "# lines left as outputs keep their levels at the first change of direction"
+# gpio-sim keeps a released line's direction and gives it its pull's level, as the issue found it
+run "$PORT" '1\n0\nq\n'
+pulls 255
+check "an earlier session left the lines as outputs at 1" all_lines level_is_one
+start "$PORT"
+answer '2\n0\n0\n0\n0\n0\n0\n0\n1\n'
+check "pin 7 an input" is_in 15
+for offset in 8 9 10 11 12 13 14; do check "line $offset still drives 1" level_is $offset 1; done
+finish
 
 echo "# the chip removed while the program waits at the menu"
 start "$PORT"
