@@ -92,35 +92,38 @@ static bool IsGpioDevice(const char *path, const char **what, bool *missing = nu
 
 static bool PermissionDenied(int error) { return error == EACCES || error == EPERM; }
 
-// The chip whose label is the text, among /dev/gpiochip*: its path, or false. The chips it may not
-// open go into unreadable.
-static bool FindLabelled(const char *label, char (&unreadable)[UNREADABLE_SIZE])
+// The chip whose label is the text, among /dev/gpiochip*: its path in g_path, or false. The chips
+// it may not open go into unreadable; a label two chips share leaves the other one in twice.
+static bool FindLabelled(const char *label, char (&unreadable)[UNREADABLE_SIZE], char (&twice)[PATH_SIZE])
 {
     DIR *devices = opendir(DEVICES);
     if (devices == nullptr) return false;
-    bool found = false;
+    char found[PATH_SIZE] = "";
     size_t length = 0;
-    for (dirent *entry; !found && (entry = readdir(devices)) != nullptr;) {
+    for (dirent *entry; twice[0] == '\0' && (entry = readdir(devices)) != nullptr;) {
         if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
-        snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, entry->d_name);
+        char path[PATH_SIZE];
+        snprintf(path, sizeof path, "%s/%.*s", DEVICES, static_cast<int>(CHIP_TEXT_SIZE), entry->d_name);
         const char *what = nullptr;
-        if (!IsGpioDevice(g_path, &what)) continue;
-        const int fd = open(g_path, O_RDWR | O_CLOEXEC);
+        if (!IsGpioDevice(path, &what)) continue;
+        const int fd = open(path, O_RDWR | O_CLOEXEC);
         if (fd < 0 && PermissionDenied(errno) && length < sizeof unreadable) {
             const int written = snprintf(unreadable + length, sizeof unreadable - length, "%s%s",
-                                         length > 0 ? ", " : "", g_path);
+                                         length > 0 ? ", " : "", path);
             if (written > 0) length += static_cast<size_t>(written);
         }
         gpiochip_info info = {};
-        found = fd >= 0 && IsChip(fd, &info) && strncmp(info.label, label, sizeof info.label) == 0;
+        if (fd >= 0 && IsChip(fd, &info) && strncmp(info.label, label, sizeof info.label) == 0)
+            snprintf(found[0] == '\0' ? found : twice, PATH_SIZE, "%s", path);
         if (fd >= 0) close(fd);
     }
     closedir(devices);
-    return found;
+    snprintf(g_path, sizeof g_path, "%s", found);
+    return found[0] != '\0';
 }
 
 // The chip's path from the text: gpiochipN, a path, or a label.
-static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE])
+static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE], char (&twice)[PATH_SIZE])
 {
     if (chip[0] == '/') {
         snprintf(g_path, sizeof g_path, "%s", chip);
@@ -130,7 +133,7 @@ static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE])
         snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, chip);
         if (access(g_path, F_OK) == 0) return true;
     }
-    return FindLabelled(chip, unreadable);
+    return FindLabelled(chip, unreadable, twice);
 }
 
 // The offsets of the lines named, on the chip; false with why.
@@ -147,13 +150,22 @@ static bool Resolve(const PortLines &port, const gpiochip_info &chip, char (&why
             g_offsets[pin] = line.offset;
             continue;
         }
+        // Whole names only, and each once: a name two lines share names neither.
         bool found = false;
-        for (uint32_t offset = 0; offset < chip.lines && !found; ++offset) {
+        for (uint32_t offset = 0; offset < chip.lines; ++offset) {
             gpio_v2_line_info info = {};
             info.offset = offset;
-            found = ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
-                    strncmp(info.name, line.name, sizeof info.name) == 0;
-            if (found) g_offsets[pin] = offset;
+            if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0 ||
+                strncmp(info.name, line.name, sizeof info.name) != 0)
+                continue;
+            if (found) {
+                snprintf(why, WHY_SIZE,
+                         "%s has two lines named %s (offsets %u and %u): name the line by its offset", g_path,
+                         line.name, g_offsets[pin], offset);
+                return false;
+            }
+            found = true;
+            g_offsets[pin] = offset;
         }
         if (!found) {
             snprintf(why, WHY_SIZE, "%s has no line named %s", g_path, line.name);
@@ -174,7 +186,15 @@ static bool OpenChip(const char *value, const PortLines &port)
     char why[MESSAGE_SIZE];
     char resolved[WHY_SIZE];
     char unreadable[UNREADABLE_SIZE] = "";
-    if (!ChipPath(port.chip, unreadable)) {
+    char twice[PATH_SIZE] = "";
+    const bool found = ChipPath(port.chip, unreadable, twice);
+    if (twice[0] != '\0') {
+        snprintf(why, sizeof why, "the label %s is %s's and %s's: name the chip by its path", port.chip,
+                 g_path, twice);
+        Refuse(value, why);
+        return false;
+    }
+    if (!found) {
         if (unreadable[0] != '\0')
             snprintf(why, sizeof why, "no GPIO chip %s that this user may open (%s: %s; %s)", port.chip,
                      unreadable, strerror(EACCES), ACCESS_HINT);

@@ -4,24 +4,47 @@
 #include <cstdio>
 #include <cstring>
 
-static constexpr uint32_t LARGEST_OFFSET = 0xFFFF;  // far beyond any chip's lines
+static constexpr uint64_t LARGEST_OFFSET = UINT32_MAX;  // the kernel's offsets are 32 bits
 static constexpr unsigned DECIMAL_BASE = 10;
 
-// A decimal offset, the whole of [text, end); false for anything else.
-static bool Offset(const char *text, const char *end, uint32_t *offset)
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// [text, end) without the blanks around it.
+static void Trim(const char **text, const char **end)
 {
-    if (text == end) return false;
-    uint32_t value = 0;
-    for (const char *c = text; c < end; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        value = value * DECIMAL_BASE + static_cast<uint32_t>(*c - '0');
-        if (value > LARGEST_OFFSET) return false;
-    }
-    *offset = value;
+    while (*text < *end && IsBlank(**text)) ++*text;
+    while (*end > *text && IsBlank((*end)[-1])) --*end;
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A part that begins as a number does (a digit or a sign) and holds nothing a number could not
+// (hex digits, an x, signs and dashes) is meant as an offset: never looked up as a name.
+static bool LooksNumeric(const char *text, const char *end)
+{
+    if (text == end || (!IsDigit(*text) && *text != '-' && *text != '+')) return false;
+    for (const char *c = text; c < end; ++c)
+        if (!IsDigit(*c) && strchr("abcdefABCDEFxX+- \t", *c) == nullptr) return false;
     return true;
 }
 
-// A range "first-last" of offsets, first not above last.
+// A decimal offset of 32 bits, the whole of [text, end) but for blanks around it; false for
+// anything else.
+static bool Offset(const char *text, const char *end, uint32_t *offset)
+{
+    Trim(&text, &end);
+    if (text == end) return false;
+    uint64_t value = 0;
+    for (const char *c = text; c < end; ++c) {
+        if (!IsDigit(*c)) return false;
+        value = value * DECIMAL_BASE + static_cast<uint64_t>(*c - '0');
+        if (value > LARGEST_OFFSET) return false;
+    }
+    *offset = static_cast<uint32_t>(value);
+    return true;
+}
+
+// A range "first-last" of offsets.
 static bool Range(const char *text, const char *end, uint32_t *first, uint32_t *last)
 {
     const char *dash = static_cast<const char *>(memchr(text, '-', static_cast<size_t>(end - text)));
@@ -42,26 +65,34 @@ static void Add(Parse &parse, const LineRef &line)
 
 static bool Item(Parse &parse, const char *text, const char *end)
 {
+    Trim(&text, &end);
     const int length = static_cast<int>(end - text);
     uint32_t first = 0;
     uint32_t last = 0;
-    if (Offset(text, end, &first)) {
+    const bool numeric = LooksNumeric(text, end);
+    if (numeric && Offset(text, end, &first)) {
         Add(parse, {false, first, ""});
         return true;
     }
-    if (Range(text, end, &first, &last)) {
+    if (numeric && Range(text, end, &first, &last)) {
         if (first > last) {
             snprintf(parse.why, WHY_SIZE, "the range %.*s runs backwards", length, text);
             return false;
         }
-        for (uint32_t offset = first; offset <= last; ++offset) {
+        for (uint64_t offset = first; offset <= last; ++offset) {
             if (parse.count >= PORT_LINES) {
-                parse.count += last - offset + 1;  // counted, not kept
+                parse.count += static_cast<size_t>(last - offset + 1);  // counted, not kept
                 break;
             }
-            Add(parse, {false, offset, ""});
+            Add(parse, {false, static_cast<uint32_t>(offset), ""});
         }
         return true;
+    }
+    if (numeric) {
+        snprintf(parse.why, WHY_SIZE,
+                 "%.*s is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)",
+                 length, text);
+        return false;
     }
     if (text == end) {
         snprintf(parse.why, WHY_SIZE, "an empty line in the list");
@@ -103,12 +134,15 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         snprintf(why, WHY_SIZE, "no ':' between the chip and its lines");
         return false;
     }
-    const size_t chipLength = static_cast<size_t>(colon - text);
+    const char *chip = text;
+    const char *chipEnd = colon;
+    Trim(&chip, &chipEnd);
+    const size_t chipLength = static_cast<size_t>(chipEnd - chip);
     if (chipLength == 0 || chipLength >= CHIP_TEXT_SIZE) {
         snprintf(why, WHY_SIZE, chipLength == 0 ? "no chip before the ':'" : "the chip's name is too long");
         return false;
     }
-    memcpy(port->chip, text, chipLength);
+    memcpy(port->chip, chip, chipLength);
     port->chip[chipLength] = '\0';
     Parse parse = {port, 0, why};
     for (const char *item = colon + 1;;) {

@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"Names", "gpio-sim.0-node0:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7",
                  "gpio-sim.0-node0", "[PORT0],[PORT1],[PORT2],[PORT3],[PORT4],[PORT5],[PORT6],[PORT7]"},
         // a label with a colon (ACPI's "INT34C5:00"): the lines follow the last one
-        Accepted{"LabelWithAColon", "INT34C5:00:0-3,GPIO17,5-7", "INT34C5:00", "0,1,2,3,[GPIO17],5,6,7"}),
+        Accepted{"LabelWithAColon", "INT34C5:00:0-3,GPIO17,5-7", "INT34C5:00", "0,1,2,3,[GPIO17],5,6,7"},
+        // blanks around the chip, each part and a range's ends
+        Accepted{"Blanks", " gpiochip0 : 8 - 11 , PORT4 ,\t13,14-15 ", "gpiochip0",
+                 "8,9,10,11,[PORT4],13,14,15"},
+        Accepted{"OneLineRanges", "gpiochip0:8-8,9-9,10-10,11-11,12-12,13-13,14-14,15-15", "gpiochip0",
+                 "8,9,10,11,12,13,14,15"},
+        // a number is an offset however large: the chip says whether it has that line
+        Accepted{"LargeOffsets", "gpiochip0:65544,1,2,3,4,5,6,4294967295", "gpiochip0",
+                 "65544,1,2,3,4,5,6,4294967295"},
+        Accepted{"NameThatBeginsWithADigit", "gpiochip0:3V3_EN,1-7", "gpiochip0", "[3V3_EN],1,2,3,4,5,6,7"}),
     [](const testing::TestParamInfo<Accepted> &info) { return std::string(info.param.name); });
 
 struct Refused {
@@ -69,18 +78,32 @@ TEST_P(RefusedLines, SaysWhatIsWrong)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedLines,
-    testing::Values(Refused{"NoColon", "gpiochip0", "no ':' between the chip and its lines"},
-                    Refused{"NoChip", ":0-7", "no chip before the ':'"},
-                    Refused{"Seven", "gpiochip0:0-6", "7 lines, not 8"},
-                    Refused{"Nine", "gpiochip0:0-7,9", "9 lines, not 8"},
-                    Refused{"AWholeChip", "gpiochip0:0-65535", "65536 lines, not 8"},
-                    Refused{"None", "gpiochip0:", "an empty line in the list"},
-                    Refused{"EmptyItem", "gpiochip0:0-3,,4-7", "an empty line in the list"},
-                    Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
-                    Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
-                    Refused{"NameTwice", "gpiochip0:A,B,C,D,E,F,G,A", "line A is named twice (pins 0 and 7)"},
-                    Refused{"LongName", "gpiochip0:0-6,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
-                            "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"}),
+    testing::Values(
+        Refused{"NoColon", "gpiochip0", "no ':' between the chip and its lines"},
+        Refused{"NoChip", ":0-7", "no chip before the ':'"},
+        Refused{"Seven", "gpiochip0:0-6", "7 lines, not 8"},
+        Refused{"Nine", "gpiochip0:0-7,9", "9 lines, not 8"},
+        Refused{"AWholeChip", "gpiochip0:0-65535", "65536 lines, not 8"},
+        Refused{"None", "gpiochip0:", "an empty line in the list"},
+        Refused{"EmptyItem", "gpiochip0:0-3,,4-7", "an empty line in the list"},
+        Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
+        Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
+        Refused{"NameTwice", "gpiochip0:A,B,C,D,E,F,G,A", "line A is named twice (pins 0 and 7)"},
+        Refused{"LongName", "gpiochip0:0-6,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
+                "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},
+        // numbers are offsets, never names: whole 32-bit ranges are counted
+        Refused{"AllOf32Bits", "gpiochip0:0-4294967295", "4294967296 lines, not 8"},
+        Refused{"EndOf32Bits", "gpiochip0:4294967295-4294967295", "1 line, not 8"},
+        Refused{"BeyondThirtyTwoBits", "gpiochip0:4294967296,1-7",
+                "4294967296 is no offset (an offset is a decimal number of 32 bits, a range two of "
+                "them: 8, 8-15)"},
+        Refused{"Negative", "gpiochip0:-1,1-7",
+                "-1 is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)"},
+        Refused{"Signed", "gpiochip0:+8,1-7",
+                "+8 is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)"},
+        Refused{"Hexadecimal", "gpiochip0:0x8,1-7",
+                "0x8 is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, "
+                "8-15)"}),
     [](const testing::TestParamInfo<Refused> &info) { return std::string(info.param.name); });
 
 }  // namespace

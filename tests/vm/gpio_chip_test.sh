@@ -11,6 +11,8 @@ SIM=/sys/kernel/config/gpio-sim/port
 DEBUG=/sys/kernel/debug/gpio
 CONSUMER=velmor-gpio-demo
 failures=0
+# A session that ended early (a refusal where none was expected) fails its checks, not the script.
+trap '' PIPE
 
 check() {  # name, then a command that must succeed
     name=$1
@@ -33,6 +35,7 @@ make_chip() {
         mkdir $SIM/bank0/line$offset
         echo PORT$((offset - 8)) > $SIM/bank0/line$offset/name
     done
+    mkdir $SIM/bank0/line0 && echo ZERO > $SIM/bank0/line0/name
     echo 1 > $SIM/live || return 1
     CHIP=$(cat $SIM/bank0/chip_name)
     LINES_DIR=/sys/devices/platform/$(cat $SIM/dev_name)/$CHIP
@@ -45,9 +48,10 @@ row() { grep "gpio-$((BASE + $1)) " $DEBUG; }
 held() { row $1 | grep -q "|$CONSUMER"; }
 direction_is() { row $1 | grep -q ") $2 "; }
 none_held() { ! grep -q "|$CONSUMER" $DEBUG; }
-first_eight_untouched() { for offset in 0 1 2 3 4 5 6 7; do row $offset >/dev/null && return 1; done; return 0; }
+first_eight_untouched() { for offset in 0 1 2 3 4 5 6 7; do held $offset && return 1; done; return 0; }
 level_is() { [ "$(cat $LINES_DIR/sim_gpio$1/value)" = "$2" ]; }
 level_is_one() { level_is $1 1; }
+level_is_zero() { level_is $1 0; }
 
 # Levels on the port's lines by their pulls, written while the lines are inputs, the opposite first:
 # a pull sets a line's level only when it changes.
@@ -141,7 +145,8 @@ done
 
 echo "# the lines and the chip named every way"
 for lines in "$CHIP:8,9,10,11,12,13,14,15" "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7" \
-    "/dev/$CHIP:8-11,12-15" "vsim-port:8-15"; do
+    "/dev/$CHIP:8-11,12-15" "vsim-port:8-15" " $CHIP : 8 - 11 , PORT4 ,13, 14-15 " \
+    "$CHIP:8-8,9-9,10-10,11-11,12-12,13-13,14-14,15-15"; do
     pulls 90
     run "$lines" '3\nq\n'
     check "$lines: reads the port" out_has "Byte value received from GPIO = 0x5a"
@@ -164,7 +169,11 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,GPIO99|has no line named GPIO99" "gpiochip9:0-7|no GPIO chip gpiochip9" \
     "/dev/null:0-7|/dev/null is not a GPIO chip" "/dev/console:0-7|/dev/console is not a GPIO chip" \
     "/dev/ttyS0:0-7|/dev/ttyS0 is not a GPIO chip" "/velmor:0-7|/velmor is not a GPIO chip (not a character device)" \
-    "$CHIP:9-16|has no line 16"; do
+    "$CHIP:9-16|has no line 16" "$CHIP:65544,9-15|has no line 65544" \
+    "$CHIP:4294967304,9-15|4294967304 is no offset" "$CHIP:-1,9-15|-1 is no offset" "$CHIP:+8,9-15|+8 is no offset" \
+    "$CHIP:0x8,9-15|0x8 is no offset" "$CHIP:0-4294967295|4294967296 lines, not 8" \
+    "vsim-port-x:8-15|no GPIO chip vsim-port-x" "vsim:8-15|no GPIO chip vsim" "$CHIP:PORT,9-15|has no line named PORT" \
+    "$CHIP:PORT0,8,10-15|line 8 is named twice (pins 0 and 1)"; do
     lines=${case%%|*}
     run "$lines" 'q\n'
     check "refused: $lines" refused "${case#*|}" "$NOT_INITIALISED"
@@ -184,6 +193,13 @@ printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBR
 echo $? > /tmp/status
 check "no permission, the chip by its label: the chips it could not read" refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_INITIALISED"
 
+echo "# line 0 can be named"
+start "$CHIP:ZERO,9-15"
+answer '1\n0\n5\n1\nq\n'
+check "ZERO is line 0, which is driven" level_is 0 1
+finish
+check "ZERO: ends as quit does" completed
+
 echo "# lines left as outputs keep their levels at the first change of direction"
 # gpio-sim keeps a released line's direction and gives it its pull's level, as the issue found it
 run "$PORT" '1\n0\nq\n'
@@ -194,6 +210,26 @@ answer '2\n0\n0\n0\n0\n0\n0\n0\n1\n'
 check "pin 7 an input" is_in 15
 for offset in 8 9 10 11 12 13 14; do check "line $offset still drives 1" level_is $offset 1; done
 finish
+run "$PORT" '1\n0\nq\n'
+pulls 255
+start "$PORT"
+answer '5\n0\nq\n'
+check "lines left as outputs are outputs: choice 5 drives them" all_lines level_is_zero
+finish
+
+echo "# a label two chips share, a name two lines share"
+mkdir -p /sys/kernel/config/gpio-sim/twin/bank0
+echo 8 > /sys/kernel/config/gpio-sim/twin/bank0/num_lines
+echo vsim-port > /sys/kernel/config/gpio-sim/twin/bank0/label
+for offset in 0 1; do mkdir /sys/kernel/config/gpio-sim/twin/bank0/line$offset; echo DUP > /sys/kernel/config/gpio-sim/twin/bank0/line$offset/name; done
+echo 1 > /sys/kernel/config/gpio-sim/twin/live
+TWIN=$(cat /sys/kernel/config/gpio-sim/twin/bank0/chip_name)
+run "vsim-port:8-15" 'q\n'
+check "the label vsim-port, twice: both chips named" refused "the label vsim-port is" "$NOT_INITIALISED"
+check "the label vsim-port, twice: the other chip" err_has "/dev/$TWIN"
+run "$TWIN:DUP,1-7" 'q\n'
+check "the name DUP, twice: both offsets named" refused "has two lines named DUP (offsets 0 and 1)" "$NOT_INITIALISED"
+echo 0 > /sys/kernel/config/gpio-sim/twin/live
 
 echo "# the chip removed while the program waits at the menu"
 start "$PORT"
