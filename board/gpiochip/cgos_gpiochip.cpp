@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 static const char VARIABLE[] = "VELMOR_GPIO_LINES";
+static const char BIAS_VARIABLE[] = "VELMOR_GPIO_BIAS";
 static const char FORM[] =
     "the form is CHIP:LINES, the chip then the eight lines of pins 0 to 7, "
     "for example VELMOR_GPIO_LINES=gpiochip0:0-7";
@@ -46,6 +47,18 @@ static char g_path[PATH_SIZE];
 static uint32_t g_offsets[PORT_LINES];
 static uint32_t g_direction = PORT_MASK;  // a set bit is an input, as the program's port has it
 static uint32_t g_latch = 0;              // the bits last written, for the pins that drive
+static uint64_t g_bias = 0;               // the bias of every pin while it is an input; 0: as it is
+
+struct BiasName {
+    const char *name;
+    uint64_t flag;
+};
+
+// Floating inputs read noise on real hardware; the loopback wiring wants defined levels.
+static const BiasName BIASES[] = {{"pull-up", GPIO_V2_LINE_FLAG_BIAS_PULL_UP},
+                                  {"pull-down", GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN},
+                                  {"disabled", GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                                  {"as-is", 0}};
 
 // One line for each failure, prefixed so that it says which library speaks.
 static void Say(const char *text) { fprintf(stderr, "libCgos.so (GPIO chip): %s\n", text); }
@@ -237,9 +250,30 @@ static bool OpenChip(const char *value, const PortLines &port)
     return false;
 }
 
+// VELMOR_GPIO_BIAS, unset or one of its values; false, said, for another.
+static bool ReadBias()
+{
+    const char *value = getenv(BIAS_VARIABLE);
+    g_bias = 0;
+    if (value == nullptr || value[0] == '\0') return true;
+    for (const BiasName &bias : BIASES)
+        if (strcmp(value, bias.name) == 0) {
+            g_bias = bias.flag;
+            return true;
+        }
+    char line[SHOWN_SIZE + 256];
+    snprintf(line, sizeof line,
+             "%s=\"%.*s\": the bias of the pins that are inputs is pull-up, pull-down, disabled or as-is "
+             "(as-is, or unset, leaves the lines as they are), for example %s=pull-down",
+             BIAS_VARIABLE, static_cast<int>(SHOWN_SIZE), value, BIAS_VARIABLE);
+    Say(line);
+    return false;
+}
+
 uint32_t CgosLibInitialize(void)
 {
     if (g_initialized) return 1;
+    if (!ReadBias()) return 0;
     const char *value = getenv(VARIABLE);
     if (value == nullptr || value[0] == '\0') {
         char line[sizeof FORM + 128];
@@ -297,6 +331,8 @@ static void ReadDirections()
     }
 }
 
+static bool ApplyDirections(uint32_t direction);
+
 // The eight lines as they are: no direction or value changes with the request.
 uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -331,6 +367,12 @@ uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     g_latch = ioctl(g_request, GPIO_V2_LINE_GET_VALUES_IOCTL, &levels) == 0
                   ? static_cast<uint32_t>(levels.bits) & ~g_direction & PORT_MASK
                   : 0;
+    // A bias asked for holds from the request on, the directions as they are.
+    if (g_bias != 0 && (g_direction & PORT_MASK) != 0 && !ApplyDirections(g_direction)) {
+        close(g_request);
+        g_request = -1;
+        return 0;
+    }
     return HANDLE;
 }
 
@@ -357,13 +399,13 @@ static bool ValidPortCall(uint32_t handle, uint32_t unit)
     return g_initialized && g_request >= 0 && handle == HANDLE && unit == UNIT;
 }
 
-// The pins that become outputs drive their latched bits, in the same reconfiguration.
-uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
+// The pins that become outputs drive their latched bits, in the same reconfiguration; the inputs
+// get the bias asked for.
+static bool ApplyDirections(uint32_t direction)
 {
-    if (!ValidPortCall(handle, unit) || direction > PORT_MASK) return 0;
     const uint32_t outputs = ~direction & PORT_MASK;
     gpio_v2_line_config config = {};
-    config.flags = GPIO_V2_LINE_FLAG_INPUT;
+    config.flags = GPIO_V2_LINE_FLAG_INPUT | g_bias;
     if (outputs != 0) {
         config.num_attrs = 2;
         config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
@@ -377,10 +419,16 @@ uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
         SayFailure("setting the pins' directions on");
         // The kernel stops at the first line it refuses: the ones before it are changed.
         ReadDirections();
-        return 0;
+        return false;
     }
     g_direction = direction;
-    return 1;
+    return true;
+}
+
+uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
+{
+    if (!ValidPortCall(handle, unit) || direction > PORT_MASK) return 0;
+    return ApplyDirections(direction) ? 1 : 0;
 }
 
 uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)

@@ -68,6 +68,10 @@ run() {  # lines, input
     printf "$2" | VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
     echo $? > /tmp/status
 }
+run_biased() {  # bias, lines, input
+    printf "$3" | VELMOR_GPIO_BIAS="$1" VELMOR_GPIO_LINES="$2" LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
+    echo $? > /tmp/status
+}
 run_unset() {
     printf "$1" | env -u VELMOR_GPIO_LINES LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
     echo $? > /tmp/status
@@ -216,6 +220,22 @@ start "$PORT"
 answer '5\n0\nq\n'
 check "lines left as outputs are outputs: choice 5 drives them" all_lines level_is_zero
 finish
+
+echo "# VELMOR_GPIO_BIAS: the bias of every pin while it is an input, from the request on"
+run "$PORT" '1\n1\nq\n'
+pulls 90
+run_biased pull-up "$PORT" '3\nq\n'
+check "pull-up: the inputs read 1" out_has "Byte value received from GPIO = 0xff"
+check "pull-up: ends as quit does" completed
+run_biased pull-down "$PORT" '3\nq\n'
+check "pull-down: the inputs read 0" out_has "Byte value received from GPIO = 0x0"
+pulls 0
+run_biased pull-up "$PORT" '1\n0\n1\n1\n3\nq\n'
+check "pull-up: pins made inputs again by choice 1 read 1" out_has "Byte value received from GPIO = 0xff"
+run_biased as-is "$PORT" '3\nq\n'
+check "as-is: the lines keep the bias they have" out_has "Byte value received from GPIO = 0xff"
+run_biased up "$PORT" 'q\n'
+check "refused: VELMOR_GPIO_BIAS=up" refused "VELMOR_GPIO_BIAS=\"up\": the bias of the pins that are inputs is pull-up, pull-down, disabled or as-is" "$NOT_INITIALISED"
 
 echo "# a label two chips share, a name two lines share"
 mkdir -p /sys/kernel/config/gpio-sim/twin/bank0
