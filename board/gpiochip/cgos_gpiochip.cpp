@@ -135,6 +135,45 @@ static bool FindLabelled(const char *label, char (&unreadable)[UNREADABLE_SIZE],
     return found[0] != '\0';
 }
 
+static constexpr size_t LISTED_SIZE = 200;  // of a list of chips or lines in a message
+
+// Appends to a list, up to its size; "..." says it was cut.
+static void Append(char (&list)[LISTED_SIZE], const char *item)
+{
+    const size_t length = strlen(list);
+    if (length + strlen(item) + 3 >= sizeof list) {
+        if (length + 4 < sizeof list && (length < 3 || strcmp(list + length - 3, "...") != 0))
+            snprintf(list + length, sizeof list - length, "%s...", length > 0 ? ", " : "");
+        return;
+    }
+    snprintf(list + length, sizeof list - length, "%s%s", length > 0 ? ", " : "", item);
+}
+
+// The chips there are, as gpiodetect lists them: name, label, lines.
+static void ListChips(char (&list)[LISTED_SIZE])
+{
+    list[0] = '\0';
+    DIR *devices = opendir(DEVICES);
+    if (devices == nullptr) return;
+    for (dirent *entry; (entry = readdir(devices)) != nullptr;) {
+        if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
+        char path[PATH_SIZE];
+        snprintf(path, sizeof path, "%s/%.*s", DEVICES, static_cast<int>(CHIP_TEXT_SIZE), entry->d_name);
+        const char *what = nullptr;
+        if (!IsGpioDevice(path, &what)) continue;
+        const int fd = open(path, O_RDWR | O_CLOEXEC);
+        gpiochip_info info = {};
+        if (fd >= 0 && IsChip(fd, &info)) {
+            char item[sizeof info.name + sizeof info.label + 32];
+            snprintf(item, sizeof item, "%.*s \"%.*s\" %u lines", static_cast<int>(sizeof info.name),
+                     info.name, static_cast<int>(sizeof info.label), info.label, info.lines);
+            Append(list, item);
+        }
+        if (fd >= 0) close(fd);
+    }
+    closedir(devices);
+}
+
 // The chip's path from the text: gpiochipN, a path, or a label.
 static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE], char (&twice)[PATH_SIZE])
 {
@@ -181,7 +220,17 @@ static bool Resolve(const PortLines &port, const gpiochip_info &chip, char (&why
             g_offsets[pin] = offset;
         }
         if (!found) {
-            snprintf(why, WHY_SIZE, "%s has no line named %s", g_path, line.name);
+            char named[LISTED_SIZE] = "";
+            for (uint32_t offset = 0; offset < chip.lines; ++offset) {
+                gpio_v2_line_info info = {};
+                info.offset = offset;
+                if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0 || info.name[0] == '\0') continue;
+                char item[sizeof info.name + 16];
+                snprintf(item, sizeof item, "%u %.*s", offset, static_cast<int>(sizeof info.name), info.name);
+                Append(named, item);
+            }
+            snprintf(why, WHY_SIZE, "%s has no line named %s (%s%s)", g_path, line.name,
+                     named[0] != '\0' ? "its named lines: " : "none of its lines has a name", named);
             return false;
         }
     }
@@ -211,16 +260,20 @@ static bool OpenChip(const char *value, const PortLines &port)
         if (unreadable[0] != '\0')
             snprintf(why, sizeof why, "no GPIO chip %s that this user may open (%s: %s; %s)", port.chip,
                      unreadable, strerror(EACCES), ACCESS_HINT);
-        else
-            snprintf(why, WHY_SIZE, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label)",
-                     port.chip);
+        else {
+            char chips[LISTED_SIZE];
+            ListChips(chips);
+            snprintf(why, sizeof why, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label; %s%s)",
+                     port.chip, chips[0] != '\0' ? "the chips: " : "no GPIO chip is there", chips);
+        }
         Refuse(value, why);
         return false;
     }
     const char *what = nullptr;
-    if (!IsGpioDevice(g_path, &what)) {
-        snprintf(why, WHY_SIZE, errno == ENOENT ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)",
-                 g_path, what);
+    bool missing = false;
+    if (!IsGpioDevice(g_path, &what, &missing)) {
+        snprintf(why, sizeof why, missing ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", g_path,
+                 what);
         Refuse(value, why);
         return false;
     }
@@ -311,9 +364,17 @@ static void SayBusy()
         if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0 ||
             (info.flags & GPIO_V2_LINE_FLAG_USED) == 0)
             continue;
-        length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
-                           " pin %zu (line %u) by \"%.*s\"", pin, info.offset,
-                           static_cast<int>(sizeof info.consumer), info.consumer);
+        // The kernel's own users and programs that gave no name show none (debugfs shows "?").
+        const bool unnamed = info.consumer[0] == '\0' || strcmp(info.consumer, "?") == 0;
+        if (unnamed)
+            length += snprintf(
+                line + length, sizeof line - static_cast<size_t>(length),
+                " pin %zu (line %u) by a user of no name (the kernel's, or a program that gave none)", pin,
+                info.offset);
+        else
+            length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
+                               " pin %zu (line %u) by \"%.*s\"", pin, info.offset,
+                               static_cast<int>(sizeof info.consumer), info.consumer);
     }
     Say(line);
 }

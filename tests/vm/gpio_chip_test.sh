@@ -102,6 +102,12 @@ is_in() { direction_is $1 in; }
 check "a gpio-sim chip of 16 lines" make_chip || exit 1
 PORT="$CHIP:8-15"
 
+# tools/gpio-vm --run: the commands of whoever debugs a case, in place of the checks.
+if [ -f /user_commands.sh ]; then
+    . /user_commands.sh
+    exit $?
+fi
+
 echo "# choice 1 sets every line's direction; lines 0 to 7 are never requested"
 start "$PORT"
 answer '1\n0\n'
@@ -183,6 +189,10 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     check "refused: $lines" refused "${case#*|}" "$NOT_INITIALISED"
     grep -qF "for example VELMOR_GPIO_LINES=gpiochip0:0-7" /tmp/err || check "refused: $lines shows the form" false
 done
+run "gpiochip9:0-7" 'q\n'
+check "no such chip: the chips there are" err_has "the chips: $CHIP \"vsim-port\" 16 lines"
+run "$CHIP:GPIO99,9-15" 'q\n'
+check "no such name: the chip's named lines" err_has "(its named lines: 0 ZERO, 8 PORT0, 9 PORT1, 10 PORT2"
 NOT_OPENED="Could not open board via CGOS HARDWARE FAILURE"
 start "$PORT"
 run "$CHIP:4-11" 'q\n'
