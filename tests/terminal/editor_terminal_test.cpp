@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Types, TheUsersSettings,
                          NameOf<UserSettings>);
 
 // While a line is edited the terminal has the user's settings but for canonical mode, echo and the
-// extended keys, whatever libedit would make of them: with signals off, Ctrl-C is a key that does
-// nothing, as on the kernel's line, and flow control, line-end mapping and the stop key stay too.
+// extended keys: with signals off, Ctrl-C and Ctrl-\ are characters of the line, as on the
+// kernel's line (12^C^\ is 12), and flow control, line-end mapping and the stop key stay too.
 TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
 {
     LINUX_ONLY();

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         Editing{"TabInsertsItself", "12\t3", 12},
         // the kernel's word erase: "-" and "." end a word
         Editing{"WordEraseStopsAtADash", "5-3\x17", 5}, Editing{"WordEraseStopsAtADot", "12.34\x17", 12},
-        // keys of libedit's own key map do nothing: its command line (where "'" then
-        // Enter crashed it), its repeat counts, its search, its quoted insert
+        // Alt with a key the editor does not use does nothing: no command line (where "'" then
+        // Enter once crashed the program), no repeat counts, no search; NUL is a character
         Editing{"AltXOpensNoCommandLine", "\x1bx'\r5", 5, "", {0, 5}},
         Editing{"AltDigitIsNoRepeatCount",
                 "\x1b"
@@ -343,9 +343,9 @@ void PrintTo(const PlainLine &p, std::ostream *os) { *os << p.name; }
 
 class WithoutTheEditor : public testing::TestWithParam<PlainLine> {};
 
-// Without libedit, or on a terminal type with no cursor control, the kernel's line is read as
-// before: an arrow key is characters on the line, which end its number. Nothing libedit would say
-// of the terminal type reaches standard error.
+// Without the terminfo library, or on a terminal type without the editor's cursor moves, the
+// kernel's line is read as before: an arrow key is characters on the line, which end its number.
+// Nothing is said of the terminal type on standard error.
 TEST_P(WithoutTheEditor, TheKernelsLineIsRead)
 {
     LINUX_ONLY();
@@ -429,7 +429,7 @@ TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
 }
 
 // Characters typed at the start of a line that wraps push the rest along every row it takes: the
-// row below is drawn whole, not blanked (libedit's insertion in place lost it). Found by the
+// row below is drawn whole, not blanked (an insertion in place once lost it). Found by the
 // terminal fuzz target's screen check.
 TEST(RenderedScreen, TypingAtTheStartOfAWrappedLineKeepsItsRows)
 {
