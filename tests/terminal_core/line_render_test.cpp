@@ -310,3 +310,24 @@ TEST(Tabs, ShowAsBlanksAtARowsEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// The longest line, of every byte's widest drawing, fits the drawing's size with the longest
+// prompt's row, the cursor at its start.
+TEST(Limit, TheLongestLineIsDrawnWhole)
+{
+    static LineCharacter line[LINE_BYTES];
+    const std::vector<LineCharacter> prompt = Characters(std::string(1023, 'p'));
+    for (const unsigned char widest : {static_cast<unsigned char>('\t'), static_cast<unsigned char>(0x01)}) {
+        for (LineCharacter &character : line) character = AsciiCharacter(widest);
+        for (const size_t width : {size_t{1}, size_t{7}, size_t{80}}) {
+            ScreenDrawn drawn = {3, false, 0, width};
+            const LineToDraw draw = {prompt.data(), prompt.size(), line, LINE_BYTES, 0, width, false};
+            static char bytes[LongestDrawing(1023, LINE_BYTES)];
+            EXPECT_GT(RenderLine(draw, &drawn, bytes, sizeof bytes), 0u) << int(widest) << " at " << width;
+        }
+    }
+}
+
+}  // namespace

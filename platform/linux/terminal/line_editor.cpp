@@ -23,8 +23,7 @@
 #include <unistd.h>
 
 static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
-// The longest drawing: the prompt's row, the line with every character drawn as ^X, the moves.
-static constexpr size_t DRAWING_SIZE = SCREEN_ROW_SIZE + 2 * LINE_BYTES + 64;
+static constexpr size_t DRAWING_SIZE = LongestDrawing(SCREEN_ROW_SIZE, LINE_BYTES);
 static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
 static constexpr long MS_PER_SECOND = 1000;

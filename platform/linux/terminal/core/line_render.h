@@ -47,6 +47,15 @@ struct LineToDraw {
     bool appended;  // the line is the one drawn with one more character at its end
 };
 
+// The most bytes a drawing takes, for a prompt's row and a line of so many bytes: every byte a tab
+// of eight blanks (the most any byte draws), and the cursor's moves.
+constexpr size_t MOST_DRAWN_A_BYTE = 8;
+constexpr size_t CURSOR_MOVES_SIZE = 64;
+constexpr size_t LongestDrawing(size_t promptBytes, size_t lineBytes)
+{
+    return promptBytes + MOST_DRAWN_A_BYTE * lineBytes + CURSOR_MOVES_SIZE;
+}
+
 // The bytes that draw it, at most capacity; 0 when they would not fit (nothing is drawn, and
 // *drawn stays). *drawn becomes what they leave.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity);
