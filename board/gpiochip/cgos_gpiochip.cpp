@@ -354,10 +354,42 @@ uint32_t CgosLibInitialize(void)
 uint32_t CgosLibIsAvailable(void) { return g_initialized ? 1 : 0; }
 
 // Each busy line, with the program that holds it.
+// Whether any process holds a request of GPIO lines, as far as this one can see: a request is an
+// anonymous inode "gpio-line" among its descriptors. Only root sees every process's.
+static bool AnyProcessHoldsLines()
+{
+    DIR *processes = opendir("/proc");
+    if (processes == nullptr) return true;
+    bool held = false;
+    for (dirent *process; !held && (process = readdir(processes)) != nullptr;) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+        char folder[PATH_MAX];
+        snprintf(folder, sizeof folder, "/proc/%.*s/fd", static_cast<int>(NAME_MAX), process->d_name);
+        DIR *descriptors = opendir(folder);
+        if (descriptors == nullptr) continue;
+        for (dirent *fd; !held && (fd = readdir(descriptors)) != nullptr;) {
+            char link[PATH_MAX + NAME_MAX + 2];
+            char target[PATH_MAX];
+            snprintf(link, sizeof link, "%s/%.*s", folder, static_cast<int>(NAME_MAX), fd->d_name);
+            const ssize_t length = readlink(link, target, sizeof target - 1);
+            if (length <= 0) continue;
+            target[length] = '\0';
+            held = strcmp(target, "anon_inode:gpio-line") == 0;
+        }
+        closedir(descriptors);
+    }
+    closedir(processes);
+    return held;
+}
+
+// Each busy line, with the one that holds it: the kernel itself (a driver, or a hog that holds a
+// line from the start) where no process holds any line and all of them can be seen.
 static void SayBusy()
 {
+    const bool kernels = geteuid() == 0 && !AnyProcessHoldsLines();
     char line[BUSY_SIZE];
-    int length = snprintf(line, sizeof line, "lines held by another program on %s:", g_path);
+    int length = snprintf(line, sizeof line,
+                          "lines held by %s on %s:", kernels ? "the kernel" : "another program", g_path);
     for (size_t pin = 0; pin < PORT_LINES && length > 0 && static_cast<size_t>(length) < sizeof line; ++pin) {
         gpio_v2_line_info info = {};
         info.offset = g_offsets[pin];
@@ -366,15 +398,15 @@ static void SayBusy()
             continue;
         // The kernel's own users and programs that gave no name show none (debugfs shows "?").
         const bool unnamed = info.consumer[0] == '\0' || strcmp(info.consumer, "?") == 0;
+        const char *holder = kernels ? "a driver or a hog" : "a program";
         if (unnamed)
-            length += snprintf(
-                line + length, sizeof line - static_cast<size_t>(length),
-                " pin %zu (line %u) by a user of no name (the kernel's, or a program that gave none)", pin,
-                info.offset);
-        else
             length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
-                               " pin %zu (line %u) by \"%.*s\"", pin, info.offset,
-                               static_cast<int>(sizeof info.consumer), info.consumer);
+                               " pin %zu (line %u) by %s of no name", pin, info.offset, holder);
+        else
+            length +=
+                snprintf(line + length, sizeof line - static_cast<size_t>(length),
+                         " pin %zu (line %u) by %s%s\"%.*s\"", pin, info.offset, kernels ? holder : "",
+                         kernels ? " named " : "", static_cast<int>(sizeof info.consumer), info.consumer);
     }
     Say(line);
 }

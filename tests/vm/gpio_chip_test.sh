@@ -261,6 +261,17 @@ run "$TWIN:DUP,1-7" 'q\n'
 check "the name DUP, twice: both offsets named" refused "has two lines named DUP (offsets 0 and 1)" "$NOT_INITIALISED"
 echo 0 > /sys/kernel/config/gpio-sim/twin/live
 
+echo "# a line the kernel holds from the start: a hog"
+HOGGED=/sys/kernel/config/gpio-sim/hogged
+mkdir -p $HOGGED/bank0/line1/hog
+echo 8 > $HOGGED/bank0/num_lines
+echo the-hog > $HOGGED/bank0/line1/hog/name
+echo output-high > $HOGGED/bank0/line1/hog/direction
+echo 1 > $HOGGED/live
+run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
+check "a hog: the kernel holds it" refused "lines held by the kernel on /dev/$(cat $HOGGED/bank0/chip_name): pin 1 (line 1) by a driver or a hog named \"the-hog\"" "$NOT_OPENED"
+echo 0 > $HOGGED/live
+
 echo "# the chip removed while the program waits at the menu"
 start "$PORT"
 answer '3\n'
