@@ -214,6 +214,14 @@ check "ZERO is line 0, which is driven" level_is 0 1
 finish
 check "ZERO: ends as quit does" completed
 
+echo "# a device cgroup that refuses the chip (EPERM, as in a container): a lack of permission too"
+mkdir -p /tmp/devices && mount -t cgroup -o devices devices /tmp/devices && mkdir -p /tmp/devices/refused
+MAJOR=$((0x$(stat -c '%t' /dev/$CHIP)))
+echo "c $MAJOR:* rwm" > /tmp/devices/refused/devices.deny
+# A shell of its own joins the group: $$ is its own there.
+sh -c "echo \$\$ > /tmp/devices/refused/tasks; printf 'q\\n' | VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err; echo \$? > /tmp/status"
+check "refused by a device cgroup: Operation not permitted, and the group" refused "/dev/$CHIP: Operation not permitted; access is usually given by the device's group" "$NOT_OPENED"
+
 echo "# lines left as outputs keep their levels at the first change of direction"
 # gpio-sim keeps a released line's direction and gives it its pull's level, as the issue found it
 run "$PORT" '1\n0\nq\n'
