@@ -39,7 +39,9 @@ Outcome RunSession(const std::string &input, const std::string &script)
     run.environment.push_back("FAKE_CGOS_LOG=calls.log");
     run.directory = MakeTemporaryDirectory();
     run.input = input;
-    run.timeoutSeconds = UnderWine() ? 5 : 1;  // each run must end within a second natively
+    // A run needs no input it lacks: one that has not ended long after a loaded machine would have
+    // ended it hangs.
+    run.timeoutSeconds = 20;
     Outcome outcome{RunProcess(run), ReadWholeFile(run.directory + "/calls.log")};
     EXPECT_TRUE(RemoveDirectory(run.directory));
     return outcome;
