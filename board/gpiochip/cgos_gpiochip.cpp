@@ -33,7 +33,6 @@ static constexpr uint32_t PORT_MASK = 0xFF;
 static constexpr size_t PATH_SIZE = CHIP_TEXT_SIZE + sizeof "/dev/";
 static constexpr size_t SHOWN_SIZE = 120;  // of the variable's value, in a message
 static constexpr size_t BUSY_SIZE = 1024;
-static constexpr size_t UNREADABLE_SIZE = 256;
 static const char GPIO_BUS[] = "/sys/bus/gpio";
 static const char ACCESS_HINT[] =
     "access is usually given by the device's group (ls -l /dev/gpiochip*; then, for example, "
@@ -63,7 +62,8 @@ static const BiasName BIASES[] = {{"pull-up", GPIO_V2_LINE_FLAG_BIAS_PULL_UP},
 // One line for each failure, prefixed so that it says which library speaks.
 static void Say(const char *text) { fprintf(stderr, "libCgos.so (GPIO chip): %s\n", text); }
 
-static constexpr size_t MESSAGE_SIZE = WHY_SIZE + UNREADABLE_SIZE + sizeof ACCESS_HINT + CHIP_TEXT_SIZE + 64;
+static constexpr size_t LISTED_SIZE = 200;  // of a list of chips or lines in a message
+static constexpr size_t MESSAGE_SIZE = WHY_SIZE + LISTED_SIZE + sizeof ACCESS_HINT + CHIP_TEXT_SIZE + 64;
 
 static void Refuse(const char *value, const char *why)
 {
@@ -105,38 +105,6 @@ static bool IsGpioDevice(const char *path, const char **what, bool *missing = nu
 
 static bool PermissionDenied(int error) { return error == EACCES || error == EPERM; }
 
-// The chip whose label is the text, among /dev/gpiochip*: its path in g_path, or false. The chips
-// it may not open go into unreadable; a label two chips share leaves the other one in twice.
-static bool FindLabelled(const char *label, char (&unreadable)[UNREADABLE_SIZE], char (&twice)[PATH_SIZE])
-{
-    DIR *devices = opendir(DEVICES);
-    if (devices == nullptr) return false;
-    char found[PATH_SIZE] = "";
-    size_t length = 0;
-    for (dirent *entry; twice[0] == '\0' && (entry = readdir(devices)) != nullptr;) {
-        if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
-        char path[PATH_SIZE];
-        snprintf(path, sizeof path, "%s/%.*s", DEVICES, static_cast<int>(CHIP_TEXT_SIZE), entry->d_name);
-        const char *what = nullptr;
-        if (!IsGpioDevice(path, &what)) continue;
-        const int fd = open(path, O_RDWR | O_CLOEXEC);
-        if (fd < 0 && PermissionDenied(errno) && length < sizeof unreadable) {
-            const int written = snprintf(unreadable + length, sizeof unreadable - length, "%s%s",
-                                         length > 0 ? ", " : "", path);
-            if (written > 0) length += static_cast<size_t>(written);
-        }
-        gpiochip_info info = {};
-        if (fd >= 0 && IsChip(fd, &info) && strncmp(info.label, label, sizeof info.label) == 0)
-            snprintf(found[0] == '\0' ? found : twice, PATH_SIZE, "%s", path);
-        if (fd >= 0) close(fd);
-    }
-    closedir(devices);
-    snprintf(g_path, sizeof g_path, "%s", found);
-    return found[0] != '\0';
-}
-
-static constexpr size_t LISTED_SIZE = 200;  // of a list of chips or lines in a message
-
 // Appends to a list, up to its size; "..." says it was cut.
 static void Append(char (&list)[LISTED_SIZE], const char *item)
 {
@@ -149,33 +117,62 @@ static void Append(char (&list)[LISTED_SIZE], const char *item)
     snprintf(list + length, sizeof list - length, "%s%s", length > 0 ? ", " : "", item);
 }
 
-// The chips there are, as gpiodetect lists them: name, label, lines.
-static void ListChips(char (&list)[LISTED_SIZE])
+// A chip of /dev/gpiochip*: info is null where it could not be opened, openError then says why.
+// True to look at the next one.
+using ChipVisit = bool (*)(const char *path, const gpiochip_info *info, int openError, void *context);
+
+// Each GPIO chip of /dev/gpiochip*, opened for a moment.
+static void ForEachChip(ChipVisit visit, void *context)
 {
-    list[0] = '\0';
     DIR *devices = opendir(DEVICES);
     if (devices == nullptr) return;
-    for (dirent *entry; (entry = readdir(devices)) != nullptr;) {
+    bool going = true;
+    for (dirent *entry; going && (entry = readdir(devices)) != nullptr;) {
         if (strncmp(entry->d_name, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) != 0) continue;
         char path[PATH_SIZE];
         snprintf(path, sizeof path, "%s/%.*s", DEVICES, static_cast<int>(CHIP_TEXT_SIZE), entry->d_name);
         const char *what = nullptr;
         if (!IsGpioDevice(path, &what)) continue;
         const int fd = open(path, O_RDWR | O_CLOEXEC);
+        const int openError = fd < 0 ? errno : 0;
         gpiochip_info info = {};
-        if (fd >= 0 && IsChip(fd, &info)) {
-            char item[sizeof info.name + sizeof info.label + 32];
-            snprintf(item, sizeof item, "%.*s \"%.*s\" %u lines", static_cast<int>(sizeof info.name),
-                     info.name, static_cast<int>(sizeof info.label), info.label, info.lines);
-            Append(list, item);
-        }
+        const bool read = fd >= 0 && IsChip(fd, &info);
         if (fd >= 0) close(fd);
+        going = visit(path, read ? &info : nullptr, openError, context);
     }
     closedir(devices);
 }
 
-// The chip's path from the text: gpiochipN, a path, or a label.
-static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE], char (&twice)[PATH_SIZE])
+// The search for a label: the chip found, another with the same label, the chips not readable.
+struct LabelSearch {
+    const char *label;
+    char found[PATH_SIZE];
+    char twice[PATH_SIZE];
+    char unreadable[LISTED_SIZE];
+};
+
+static bool VisitForLabel(const char *path, const gpiochip_info *info, int openError, void *context)
+{
+    LabelSearch &search = *static_cast<LabelSearch *>(context);
+    if (info == nullptr && PermissionDenied(openError)) Append(search.unreadable, path);
+    if (info != nullptr && strncmp(info->label, search.label, sizeof info->label) == 0)
+        snprintf(search.found[0] == '\0' ? search.found : search.twice, PATH_SIZE, "%s", path);
+    return search.twice[0] == '\0';
+}
+
+// The chips there are, as gpiodetect lists them: name, label, lines.
+static bool VisitForList(const char *, const gpiochip_info *info, int, void *context)
+{
+    if (info == nullptr) return true;
+    char item[sizeof info->name + sizeof info->label + 32];
+    snprintf(item, sizeof item, "%.*s \"%.*s\" %u lines", static_cast<int>(sizeof info->name), info->name,
+             static_cast<int>(sizeof info->label), info->label, info->lines);
+    Append(*static_cast<char(*)[LISTED_SIZE]>(context), item);
+    return true;
+}
+
+// The chip's path from the text, in g_path: gpiochipN, a path, or a label (searched for).
+static bool ChipPath(const char *chip, LabelSearch *search)
 {
     if (chip[0] == '/') {
         snprintf(g_path, sizeof g_path, "%s", chip);
@@ -185,7 +182,10 @@ static bool ChipPath(const char *chip, char (&unreadable)[UNREADABLE_SIZE], char
         snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, chip);
         if (access(g_path, F_OK) == 0) return true;
     }
-    return FindLabelled(chip, unreadable, twice);
+    search->label = chip;
+    ForEachChip(VisitForLabel, search);
+    snprintf(g_path, sizeof g_path, "%s", search->found);
+    return search->found[0] != '\0';
 }
 
 // The offsets of the lines named, on the chip; false with why.
@@ -247,22 +247,21 @@ static bool OpenChip(const char *value, const PortLines &port)
 {
     char why[MESSAGE_SIZE];
     char resolved[WHY_SIZE];
-    char unreadable[UNREADABLE_SIZE] = "";
-    char twice[PATH_SIZE] = "";
-    const bool found = ChipPath(port.chip, unreadable, twice);
-    if (twice[0] != '\0') {
+    LabelSearch search = {};
+    const bool found = ChipPath(port.chip, &search);
+    if (search.twice[0] != '\0') {
         snprintf(why, sizeof why, "the label %s is %s's and %s's: name the chip by its path", port.chip,
-                 g_path, twice);
+                 g_path, search.twice);
         Refuse(value, why);
         return false;
     }
     if (!found) {
-        if (unreadable[0] != '\0')
+        if (search.unreadable[0] != '\0')
             snprintf(why, sizeof why, "no GPIO chip %s that this user may open (%s: %s; %s)", port.chip,
-                     unreadable, strerror(EACCES), ACCESS_HINT);
+                     search.unreadable, strerror(EACCES), ACCESS_HINT);
         else {
-            char chips[LISTED_SIZE];
-            ListChips(chips);
+            char chips[LISTED_SIZE] = "";
+            ForEachChip(VisitForList, &chips);
             snprintf(why, sizeof why, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label; %s%s)",
                      port.chip, chips[0] != '\0' ? "the chips: " : "no GPIO chip is there", chips);
         }
@@ -402,11 +401,11 @@ static void SayBusy()
         if (unnamed)
             length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
                                " pin %zu (line %u) by %s of no name", pin, info.offset, holder);
-        else
-            length +=
-                snprintf(line + length, sizeof line - static_cast<size_t>(length),
-                         " pin %zu (line %u) by %s%s\"%.*s\"", pin, info.offset, kernels ? holder : "",
-                         kernels ? " named " : "", static_cast<int>(sizeof info.consumer), info.consumer);
+        else  // a program's name is its own; the kernel's users are said to be it
+            length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
+                               " pin %zu (line %u) by %s\"%.*s\"", pin, info.offset,
+                               kernels ? "a driver or a hog named " : "",
+                               static_cast<int>(sizeof info.consumer), info.consumer);
     }
     Say(line);
 }

@@ -125,20 +125,6 @@ static std::vector<int> Answers(const char *type, const Keys &keys, const std::v
     return sent;
 }
 
-static std::string Visible(const std::vector<std::string> &lines)
-{
-    std::string shown;
-    for (const std::string &line : lines) {
-        for (const char c : line) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            shown += byte < 0x20 || byte == 0x7f ? "^" + std::string(1, static_cast<char>(byte ^ 0x40))
-                                                 : std::string(1, c);
-        }
-        shown += " | ";
-    }
-    return shown;
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // The program beside this one, on the simulated board its build finds.
@@ -161,9 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<int> edited = Answers("xterm", keys, lines);
     const std::vector<int> kernels = Answers("dumb", keys, lines);
     if (edited != kernels || edited.size() != lines.size())
-        Broken("other answers with the editor than on the kernel's line for " + Visible(lines) + " (erase " +
-               std::to_string(keys.erase) + ", kill " + std::to_string(keys.kill) + ", werase " +
-               std::to_string(keys.wordErase) + ", lnext " + std::to_string(keys.quoteNext) + ", iexten " +
-               std::to_string(keys.extended) + ", isig " + std::to_string(keys.signals) + ")");
+        Broken("other answers with the editor than on the kernel's line for " + Described(keys, lines));
     return 0;
 }

@@ -117,4 +117,22 @@ std::string RandomLine(Random &random, const Keys &keys)
     return line;
 }
 
+// The lines with their control keys as ^X, and the settings they were typed under: what a
+// failure says.
+inline std::string Described(const Keys &keys, const std::vector<std::string> &lines)
+{
+    std::string shown;
+    for (const std::string &line : lines) {
+        for (const char c : line) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            shown += byte < 0x20 || byte == DEL ? "^" + std::string(1, static_cast<char>(byte ^ 0x40))
+                                                : std::string(1, c);
+        }
+        shown += " | ";
+    }
+    return shown + "(erase " + std::to_string(keys.erase) + ", kill " + std::to_string(keys.kill) +
+           ", werase " + std::to_string(keys.wordErase) + ", lnext " + std::to_string(keys.quoteNext) +
+           ", iexten " + std::to_string(keys.extended) + ", isig " + std::to_string(keys.signals) + ")";
+}
+
 }  // namespace kernel_line_keys

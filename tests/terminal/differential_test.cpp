@@ -45,22 +45,6 @@ std::vector<int> Answers(const std::string &type, const Keys &keys, const std::v
     return ValuesSent(terminal.screen);
 }
 
-std::string Visible(const std::vector<std::string> &lines)
-{
-    std::string shown;
-    for (const std::string &line : lines) {
-        for (const char c : line) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == DEL)
-                shown += "^" + std::string(1, static_cast<char>(byte ^ 0x40));
-            else
-                shown += c;
-        }
-        shown += " | ";
-    }
-    return shown;
-}
-
 // A fixed seed, so that a failure comes back; VELMOR_DIFFERENTIAL_SEED tries others.
 TEST(SameKeys, GiveTheSameAnswersWithTheEditorAndOnTheKernelsLine)
 {
@@ -73,10 +57,8 @@ TEST(SameKeys, GiveTheSameAnswersWithTheEditorAndOnTheKernelsLine)
         for (int i = 0; i < 6; ++i) lines.push_back(RandomLine(random, keys));
         const std::vector<int> edited = Answers("xterm", keys, lines);
         const std::vector<int> kernels = Answers("dumb", keys, lines);
-        ASSERT_EQ(edited.size(), lines.size()) << Visible(lines);
-        EXPECT_EQ(edited, kernels) << "erase " << int(keys.erase) << " kill " << int(keys.kill) << " werase "
-                                   << int(keys.wordErase) << " lnext " << int(keys.quoteNext) << " iexten "
-                                   << keys.extended << " isig " << keys.signals << ": " << Visible(lines);
+        ASSERT_EQ(edited.size(), lines.size()) << Described(keys, lines);
+        EXPECT_EQ(edited, kernels) << Described(keys, lines);
     }
 }
 

@@ -2,6 +2,7 @@
 // key of every common terminal, the keys that must do nothing, and the characters that go into
 // the line as the kernel's line puts them there.
 #include "platform/linux/terminal/core/key_reader.h"
+#include "tests/support/typed_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -36,28 +37,13 @@ std::string NameOf(const LineCharacter &character)
 // group that leaves a key begun is followed by the timeout. Nothing and "more" are not keys.
 std::string KeysFor(const std::vector<std::string> &groups, const TerminalKeys &terminal = STTY_DEFAULTS)
 {
-    KeyReaderReset();
-    KeyReaderUseTerminalKeys(terminal);
     std::string keys;
     auto note = [&keys](EditorKey key, const LineCharacter &character) {
         if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return;
         keys += keys.empty() ? "" : " ";
         keys += key == KEY_CHARACTER ? NameOf(character) : KEY_NAMES[key];
     };
-    for (const std::string &group : groups) {
-        EditorKey last = KEY_NOTHING;
-        for (const char c : group) {
-            unsigned char byte = static_cast<unsigned char>(c);
-            LineCharacter character = {};
-            last = KeyReaderFeed(byte, &character);
-            note(last, character);
-            while (KeyReaderTakeByteToFeedAgain(&byte)) {
-                last = KeyReaderFeed(byte, &character);
-                note(last, character);
-            }
-        }
-        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut()) note(KeyReaderTimeout(), LineCharacter{});
-    }
+    TypeGroups(groups, terminal, note);
     return keys;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/core/line_edit.h"
 
+#include "tests/support/typed_keys.h"
 #include "tests/support/utf8_locale.h"
 
 #include <gtest/gtest.h>
@@ -35,25 +36,13 @@ Typing Type(const std::vector<std::string> &groups)
 {
     Utf8Locale utf8;
     Typing typing;
-    KeyReaderReset();
-    KeyReaderUseTerminalKeys(STTY_DEFAULTS);
     auto apply = [&typing](EditorKey key, const LineCharacter &character) {
         if (key == KEY_NOTHING || key == KEY_MORE_NEEDED || typing.outcome != EDIT_GOES_ON) return;
         const EditResult result = LineEditApply(&g_edit, key, character);
         typing.outcome = result.outcome;
         typing.changes.push_back(result.change);
     };
-    for (const std::string &group : groups) {
-        EditorKey last = KEY_NOTHING;
-        for (const char c : group) {
-            unsigned char byte = static_cast<unsigned char>(c);
-            LineCharacter character = {};
-            apply(last = KeyReaderFeed(byte, &character), character);
-            while (KeyReaderTakeByteToFeedAgain(&byte))
-                apply(last = KeyReaderFeed(byte, &character), character);
-        }
-        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut()) apply(KeyReaderTimeout(), LineCharacter{});
-    }
+    TypeGroups(groups, STTY_DEFAULTS, apply);
     return typing;
 }
 

@@ -15,11 +15,9 @@
 #include "platform/linux/terminal/terminal_type.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
@@ -104,14 +102,6 @@ bool LineEditorUsable()
         g_state = Decide(type);
     }
     return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
-}
-
-// The terminal's width now; without one, rows never wrap.
-static size_t TerminalWidth()
-{
-    winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return SIZE_MAX;
-    return size.ws_col;
 }
 
 // The prompt is the text on the cursor's row, at the width now.

@@ -13,8 +13,7 @@
 static char g_row[SCREEN_ROW_SIZE];  // the text since the last line end
 static size_t g_rowLength = 0;
 
-// The terminal's width now; without one, rows never wrap.
-static size_t TerminalWidth()
+size_t TerminalWidth()
 {
     winsize size = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return SIZE_MAX;

@@ -35,31 +35,23 @@ void DecoderReset(CharacterDecoder *decoder)
 
 Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter *character)
 {
-    if (decoder->pendingLength == CHARACTER_BYTES) DecoderReset(decoder);
     decoder->pending[decoder->pendingLength++] = byte;
     const char c = static_cast<char>(byte);
     wchar_t code = 0;
     const size_t used = mbrtowc(&code, &c, 1, &decoder->shift);
-    if (used == static_cast<size_t>(-2)) {
-        if (decoder->pendingLength < CHARACTER_BYTES) return DECODED_MORE_NEEDED;
-        DecoderReset(decoder);
-        return DECODED_NO_CHARACTER;
-    }
-    const size_t length = decoder->pendingLength;
-    unsigned char bytes[CHARACTER_BYTES];
-    memcpy(bytes, decoder->pending, length);
+    if (used == static_cast<size_t>(-2) && decoder->pendingLength < CHARACTER_BYTES)
+        return DECODED_MORE_NEEDED;
+    // The bytes fed, whatever they make: a character, or shown as they are.
+    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false};
+    memcpy(character->bytes, decoder->pending, decoder->pendingLength);
     DecoderReset(decoder);
-    if (used == static_cast<size_t>(-1) || code <= LAST_C1_CONTROL ||
-        iswprint(static_cast<wint_t>(code)) == 0)
+    const bool decoded = used != static_cast<size_t>(-1) && used != static_cast<size_t>(-2);
+    if (!decoded || code <= LAST_C1_CONTROL || iswprint(static_cast<wint_t>(code)) == 0)
         return DECODED_NO_CHARACTER;
     const int columns = wcwidth(code);
     if (columns < 0 || columns > WIDEST) return DECODED_NO_CHARACTER;
-    *character = {{0, 0, 0, 0},
-                  static_cast<uint8_t>(length),
-                  FORM_PRINTABLE,
-                  static_cast<uint8_t>(columns),
-                  iswalnum(static_cast<wint_t>(code)) != 0};
-    memcpy(character->bytes, bytes, length);
+    character->columns = static_cast<uint8_t>(columns);
+    character->inWord = iswalnum(static_cast<wint_t>(code)) != 0;
     return DECODED_CHARACTER;
 }
 
@@ -95,25 +87,21 @@ size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *charact
     size_t count = 0;
     for (size_t at = 0; at < length && count < capacity; ++at) {
         const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte < FIRST_NON_ASCII) {
-            count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);
-            DecoderReset(&decoder);
-            if (count == capacity) break;
-            LineCharacter &character = characters[count++];
-            character = AsciiCharacter(byte);
-            if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
-            if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false};
+        if (byte >= FIRST_NON_ASCII) {
+            LineCharacter character;
+            const Decoded decoded = DecodeByte(&decoder, byte, &character);
+            if (decoded == DECODED_CHARACTER) characters[count++] = character;
+            if (decoded == DECODED_NO_CHARACTER)
+                count += ShownAsIs(character.bytes, character.length, characters + count, capacity - count);
             continue;
         }
-        unsigned char fed[CHARACTER_BYTES];
-        const size_t fedLength = decoder.pendingLength;
-        memcpy(fed, decoder.pending, fedLength);
-        fed[fedLength < CHARACTER_BYTES ? fedLength : CHARACTER_BYTES - 1] = byte;
-        const Decoded decoded = DecodeByte(&decoder, byte, &characters[count]);
-        if (decoded == DECODED_CHARACTER) ++count;
-        if (decoded == DECODED_NO_CHARACTER)
-            count += ShownAsIs(fed, fedLength < CHARACTER_BYTES ? fedLength + 1 : CHARACTER_BYTES,
-                               characters + count, capacity - count);
+        count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);
+        DecoderReset(&decoder);
+        if (count == capacity) break;
+        LineCharacter &character = characters[count++];
+        character = AsciiCharacter(byte);
+        if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
+        if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false};
     }
     if (count < capacity)
         count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);

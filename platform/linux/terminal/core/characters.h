@@ -42,7 +42,7 @@ void DecoderReset(CharacterDecoder *decoder);
 
 // A byte of 0x80 or above. DECODED_CHARACTER for a printable character of 0, 1 or 2 columns;
 // DECODED_NO_CHARACTER for bytes that make none, a C1 control code or a character of no width
-// the terminal could show.
+// the terminal could show: *character then holds those bytes, as one column of something.
 Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter *character);
 
 // A line's bytes as typed (its line end left out), as the editor would hold them: bytes that

@@ -102,9 +102,10 @@ size_t LineEditText(const LineEdit &edit, unsigned char *text, size_t capacity)
     return length;
 }
 
-static void Erase(LineEdit *edit, size_t from, size_t to)
+// Takes the characters of [from, to) out of the line: LINE_UNCHANGED where there are none.
+static LineChange Erase(LineEdit *edit, size_t from, size_t to)
 {
-    if (from >= to) return;
+    if (from >= to) return LINE_UNCHANGED;
     edit->bytes -= BytesOf(edit->line + from, to - from);
     memmove(edit->line + from, edit->line + to, (edit->count - to) * sizeof edit->line[0]);
     edit->count -= to - from;
@@ -112,6 +113,7 @@ static void Erase(LineEdit *edit, size_t from, size_t to)
         edit->cursor -= to - from;
     else if (edit->cursor > from)
         edit->cursor = from;
+    return LINE_CHANGED;
 }
 
 static constexpr size_t MOST_STANDING_ON_ONE = 3;
@@ -183,12 +185,22 @@ static LineChange MoveTo(LineEdit *edit, size_t at)
     return LINE_CHANGED;
 }
 
-static LineChange Show(LineEdit *edit, const LineCharacter *line, size_t count)
+// The line as it now stands in edit->line, count characters of it, the cursor at its end.
+static LineChange Shown(LineEdit *edit, size_t count)
 {
-    memcpy(edit->line, line, count * sizeof line[0]);
     edit->count = edit->cursor = count;
-    edit->bytes = BytesOf(line, count);
+    edit->bytes = BytesOf(edit->line, count);
     return LINE_CHANGED;
+}
+
+// The line stepsBack lines back in the history, or the one typed where that is 0.
+static LineChange ShowStep(LineEdit *edit)
+{
+    if (edit->stepsBack == 0) {
+        memcpy(edit->line, edit->typed, edit->typedCount * sizeof edit->line[0]);
+        return Shown(edit, edit->typedCount);
+    }
+    return Shown(edit, HistoryLine(edit->history, edit->stepsBack - 1, edit->line, LINE_BYTES));
 }
 
 static LineChange StepBack(LineEdit *edit)
@@ -198,28 +210,15 @@ static LineChange StepBack(LineEdit *edit)
         memcpy(edit->typed, edit->line, edit->count * sizeof edit->line[0]);
         edit->typedCount = edit->count;
     }
-    LineCharacter *shown = edit->line;
-    const size_t count = HistoryLine(edit->history, edit->stepsBack++, shown, LINE_BYTES);
-    edit->count = edit->cursor = count;
-    edit->bytes = BytesOf(shown, count);
-    return LINE_CHANGED;
+    ++edit->stepsBack;
+    return ShowStep(edit);
 }
 
 static LineChange StepForward(LineEdit *edit)
 {
     if (edit->stepsBack == 0) return LINE_UNCHANGED;
-    if (--edit->stepsBack == 0) return Show(edit, edit->typed, edit->typedCount);
-    const size_t count = HistoryLine(edit->history, edit->stepsBack - 1, edit->line, LINE_BYTES);
-    edit->count = edit->cursor = count;
-    edit->bytes = BytesOf(edit->line, count);
-    return LINE_CHANGED;
-}
-
-static LineChange EraseWith(LineEdit *edit, size_t from, size_t to)
-{
-    if (from >= to) return LINE_UNCHANGED;
-    Erase(edit, from, to);
-    return LINE_CHANGED;
+    --edit->stepsBack;
+    return ShowStep(edit);
 }
 
 EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &character)
@@ -250,7 +249,7 @@ EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &cha
         change = MoveTo(edit, edit->count);
         break;
     case KEY_DELETE:
-        change = EraseWith(edit, at, CharacterAfter(*edit, at));
+        change = Erase(edit, at, CharacterAfter(*edit, at));
         break;
     case KEY_UP:
         change = StepBack(edit);
@@ -259,17 +258,17 @@ EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &cha
         change = StepForward(edit);
         break;
     case KEY_ERASE_CHARACTER:  // one character, as the kernel's line erases it
-        change = EraseWith(edit, at > 0 ? at - 1 : 0, at);
+        change = Erase(edit, at > 0 ? at - 1 : 0, at);
         break;
     case KEY_ERASE_WORD:
-        change = EraseWith(edit, WordStartBefore(*edit, at), at);
+        change = Erase(edit, WordStartBefore(*edit, at), at);
         break;
     case KEY_KILL_LINE:
     case KEY_CLEAR_LINE:
-        change = EraseWith(edit, 0, edit->count);
+        change = Erase(edit, 0, edit->count);
         break;
     case KEY_KILL_TO_END:
-        change = EraseWith(edit, at, edit->count);
+        change = Erase(edit, at, edit->count);
         break;
     case KEY_ENTER:
         LineEditRemember(edit, edit->line, edit->count);
@@ -277,7 +276,7 @@ EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &cha
         break;
     case KEY_END_OF_INPUT:
         if (edit->count == 0) result.outcome = EDIT_INPUT_ENDED;
-        change = EraseWith(edit, at, CharacterAfter(*edit, at));
+        change = Erase(edit, at, CharacterAfter(*edit, at));
         break;
     case KEY_NOTHING:
     case KEY_MORE_NEEDED:

@@ -58,10 +58,6 @@ ScreenDrawn NothingDrawn() { return {0, false, 0, 0}; }
 
 size_t DrawnForm(const LineCharacter &character, char *out)
 {
-    if (character.form == FORM_TAB) {
-        out[0] = ' ';  // the first of its blanks; PutCharacter draws them all
-        return 1;
-    }
     if (character.form == FORM_CONTROL) {
         out[0] = '^';
         out[1] = static_cast<char>(character.bytes[0] ^ CARET_OFFSET);

@@ -60,5 +60,6 @@ constexpr size_t LongestDrawing(size_t promptBytes, size_t lineBytes)
 // *drawn stays). *drawn becomes what they leave.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity);
 
-// The bytes one character is drawn with: itself, or ^ and a letter for a control character.
+// The bytes one character is drawn with: itself, or ^ and a letter for a control character. A tab
+// of the line is drawn as the blanks its place gives it, by RenderLine.
 size_t DrawnForm(const LineCharacter &character, char *out);
