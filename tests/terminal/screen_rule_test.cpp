@@ -28,7 +28,16 @@ std::vector<std::string> EveryPrompt(bool utf8)
 {
     std::vector<std::string> answers = {"9", "x", "",  " 3", "1", "0", "1", "5", "2",   "0",   "1",  "7",
                                         "1", "0", "1", "0",  "1", "0", "4", "5", "165", "300", "-5", "abc"};
-    if (utf8) answers.insert(answers.end(), {"é", "ж", "°12"});
+    // Tab, the word erase and a control key, which both lines put in and draw alike
+    answers.insert(answers.end(), {"1\t2",
+                                   "12 34\x17"
+                                   "5",
+                                   "7\x07"
+                                   "3"});
+    if (utf8)
+        answers.insert(answers.end(), {"é", "ж", "°12",
+                                       "\xe6\x97\xa5\xe6\x9c\xac"
+                                       "3"});
     answers.insert(answers.end(),
                    {"q", "6", "3", "1", "9", "x", "6", "q", "7", "1", "-3", "7", "0", "-1", "q"});
     return answers;
