@@ -1,15 +1,15 @@
-// Standard input on Linux, read through the program's own buffer. Where the line editor runs, it
-// reads every line from its first on, and keys typed meanwhile wait in the terminal for it. On the
-// kernel's own line the keys the key-press test took (held_keys) go back to the terminal when the
-// next line begins, to be shown and edited at the prompt. Whole lines and the end of input that
+// Standard input on Linux. Redirected input is read through the program's own buffer; a
+// terminal's bytes only through the one queue of the keys taken from it (key_queue). Where the line
+// editor runs, it reads every line from its first on, its keys from that queue. On the kernel's own
+// line the queued keys go back to the terminal when the next line begins, to be shown and edited at
+// the prompt, and lines are read as the kernel gives them. Whole lines and the end of input that
 // wait in the terminal before the editor holds it are read as the kernel gives them.
 #include "platform/console_input.h"
 #include "platform/input_start.h"
 #include "platform/linux/held_input.h"
-#include "platform/linux/terminal/held_keys.h"
-#include "platform/linux/terminal/line_editor.h"
-#include "platform/linux/terminal/terminal_output.h"
 #include "platform/linux/standard_streams.h"
+#include "platform/linux/terminal/key_queue.h"
+#include "platform/linux/terminal/line_editor.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "platform/system_error.h"
 
@@ -17,21 +17,17 @@
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-// A terminal holds at most 4096 bytes of input; the buffer takes all of them at once.
+// Redirected input is read in reads of this size.
 static constexpr size_t HELD_INPUT_SIZE = 4096;
 static constexpr int READING = 0;
 static constexpr size_t REASON_SIZE = 256;
 
-static unsigned char g_held[HELD_INPUT_SIZE];
-// A line end the terminal's quoting key put into a line: the kernel's line hands a line over in
-// one read, so a line end before the read's last byte was quoted.
-static bool g_quotedLineEnd[HELD_INPUT_SIZE];
-static size_t g_start = 0;              // the next byte to hand out
-static size_t g_end = 0;                // one past the last byte held
-static const char *g_edited = nullptr;  // what is left of the line the editor gave
+static unsigned char g_held[HELD_INPUT_SIZE];  // redirected input
+static size_t g_start = 0;                     // the next byte to hand out
+static size_t g_end = 0;                       // one past the last byte held
+static const char *g_edited = nullptr;         // what is left of the line the editor gave
 static size_t g_editedLeft = 0;
 static int g_state = READING;
 static SystemError g_error = {0, 0};
@@ -39,11 +35,9 @@ static bool g_utf16 = false;         // the input began with a UTF-16 byte order
 static bool g_startChecked = false;  // how redirected input begins was looked at
 static unsigned long g_readCount = 0;
 
-static bool LineHeld() { return g_editedLeft > 0 || g_start < g_end; }
+static bool LineHeld() { return g_editedLeft > 0 || g_start < g_end || QueuedLine(); }
 
-bool ConsoleInputHeld() { return LineHeld() || KeysHeld(); }
-
-bool ConsoleInputReading() { return g_state == READING; }
+bool ConsoleInputHeld() { return LineHeld() || !QueueEmpty() || QueueEndSeen(); }
 
 unsigned long ConsoleInputReadCount() { return g_readCount; }
 
@@ -56,28 +50,6 @@ static void EndWithError(int error)
 {
     g_error = {error, 0};
     g_state = CONSOLE_READ_ERROR;
-}
-
-// Lines the kernel's line gave join the editor's history and end a row on the screen.
-void ConsoleInputNoteLinesRead(const unsigned char *bytes, size_t count)
-{
-    LineEditorRemember(bytes, count);
-    NoteKernelEcho(bytes, count);
-}
-
-// A terminal in canonical mode gives one line a read, to its line end.
-static bool ReadsWholeLines()
-{
-    termios settings;
-    return StandardInputIsTerminal() && tcgetattr(STDIN_FILENO, &settings) == 0 &&
-           (settings.c_lflag & ICANON) != 0;
-}
-
-// Notes which line ends of bytes just read were quoted into their line.
-static void NoteQuotedLineEnds(size_t from, size_t count, bool wholeLine)
-{
-    for (size_t at = from; at < from + count; ++at)
-        g_quotedLineEnd[at] = wholeLine && at + 1 < from + count && g_held[at] == '\n';
 }
 
 static bool Fill();
@@ -98,17 +70,37 @@ static void CheckInputStart()
     g_state = CONSOLE_READ_ERROR;
 }
 
+// A terminal's next read, through the queue.
+static bool FillFromTerminal()
+{
+    if (QueueEndSeen()) {
+        g_state = CONSOLE_END_OF_INPUT;
+        return false;
+    }
+    switch (QueueNextRead()) {
+    case TERMINAL_READ:
+    case TERMINAL_NOTHING_READY:
+        return QueuedLine();
+    case TERMINAL_ENDED:
+        g_state = CONSOLE_END_OF_INPUT;
+        return false;
+    case TERMINAL_FAILED:
+        EndWithError(errno);
+        return false;
+    }
+    return false;
+}
+
 // Waits for more input. A non-blocking descriptor left by the parent is waited on, not taken for
 // an end. False at the end of input or on an error, which then stays.
 static bool Fill()
 {
+    if (g_state != READING) return false;
+    if (StandardInputIsTerminal()) return FillFromTerminal();
     StartOverWhenEmpty();
     while (g_state == READING) {
-        const bool wholeLine = ReadsWholeLines();
         ssize_t got = read(STDIN_FILENO, g_held + g_end, sizeof g_held - g_end);
         if (got > 0) {
-            NoteQuotedLineEnds(g_end, static_cast<size_t>(got), wholeLine);
-            ConsoleInputNoteLinesRead(g_held + g_end, static_cast<size_t>(got));
             g_end += static_cast<size_t>(got);
             return true;
         }
@@ -124,29 +116,13 @@ static bool Fill()
     return false;
 }
 
-void ConsoleInputEndSeen()
-{
-    if (g_state == READING) g_state = CONSOLE_END_OF_INPUT;
-}
-
-void ConsoleInputTakeLine(const unsigned char *bytes, size_t count, bool wholeLine)
-{
-    StartOverWhenEmpty();
-    const size_t room = sizeof g_held - g_end;
-    const size_t taken = count < room ? count : room;
-    memcpy(g_held + g_end, bytes, taken);
-    NoteQuotedLineEnds(g_end, taken, wholeLine);
-    g_end += taken;
-}
-
-// The editor reads the line, the keys held from the terminal first, as typed.
+// The editor reads the line, its first keys those queued, as typed; the keys after its line end
+// stay queued for the lines after it.
 static void ReadEditedLine()
 {
     const char *line = nullptr;
     size_t length = 0;
-    const EditedLine read = LineEditorRead(HeldKeys(), HeldKeyCount(), &line, &length);
-    if (read != EDITOR_UNAVAILABLE) ForgetHeldKeys();
-    switch (read) {
+    switch (LineEditorRead(&line, &length)) {
     case EDITED_LINE:
         g_edited = line;
         g_editedLeft = length;
@@ -158,23 +134,24 @@ static void ReadEditedLine()
         EndWithError(errno);
         return;
     case EDITOR_UNAVAILABLE:
-        if (KeysHeld()) GiveHeldKeysBack();
+        if (QueuedKeys()) GiveKeysBack();
         return;
     case EDITED_LET_GO:
-        HoldKeys(reinterpret_cast<const unsigned char *>(line), length);
-        GiveHeldKeysBack();
+        RequeueKeys(reinterpret_cast<const unsigned char *>(line), length);
+        GiveKeysBack();
         return;
     }
 }
 
-// A line read begins: through the editor once it holds the terminal, or where it can be used and
-// no whole line or end-of-input mark waits (its settings would turn the mark into a byte);
-// otherwise keys taken from the terminal go back to it and the kernel's line is read. Keys the
-// terminal handed over without a line end (Ctrl-D after them) are the keys of this line, shown and
-// edited at its prompt; a whole line waiting is read as typed.
+// A line read begins: a line queued is read as it stands; otherwise through the editor once it
+// holds the terminal, or where it can be used and no whole line or end-of-input mark waits (its
+// settings would turn the mark into a byte); otherwise the queued keys go back to the terminal and
+// the kernel's line is read. Keys the terminal handed over without a line end (Ctrl-D after them,
+// or typed before the program's first read) are the keys of this line and the next ones, shown and
+// edited at the prompt; a whole line waiting is read as typed.
 static void BeginLine()
 {
-    if (g_state != READING) return;
+    if (g_state != READING || QueuedLine() || QueueEndSeen()) return;
     if (EditorHoldsTerminal()) {
         ReadEditedLine();
         return;
@@ -182,12 +159,12 @@ static void BeginLine()
     // Decided first: lines the kernel's line gives join the editor's history from the start.
     const bool editorUsable = LineEditorUsable();
     // A whole line or the end read here is the dialogue's as it stands.
-    const bool handedOver = !KeysHeld() && TakeHandedOverInput();
-    if (handedOver && !KeysHeld()) return;
+    const bool handedOver = !QueuedKeys() && TakeHandedOverInput();
+    if (handedOver && !QueuedKeys()) return;
     if (editorUsable && !LineOrEndWaiting())
         ReadEditedLine();
-    else if (KeysHeld())
-        GiveHeldKeysBack();
+    else if (QueuedKeys())
+        GiveKeysBack();
 }
 
 static bool AtLineStart() { return !LineHeld(); }
@@ -204,7 +181,8 @@ static int PeekByte()
     if (g_editedLeft > 0)
         return *g_edited == '\n' && g_editedLeft > 1 ? CONSOLE_QUOTED_LINE_END
                                                      : static_cast<unsigned char>(*g_edited);
-    return g_quotedLineEnd[g_start] ? CONSOLE_QUOTED_LINE_END : g_held[g_start];
+    if (g_start < g_end) return g_held[g_start];
+    return PeekQueuedLineByte();
 }
 
 static void Advance()
@@ -212,8 +190,10 @@ static void Advance()
     if (g_editedLeft > 0) {
         ++g_edited;
         --g_editedLeft;
-    } else {
+    } else if (g_start < g_end) {
         ++g_start;
+    } else {
+        TakeQueuedLineByte();
     }
 }
 
@@ -250,7 +230,7 @@ const char *ConsoleReadErrorSubject() { return g_utf16 ? UTF16_INPUT_SUBJECT : "
 void ConsoleInputReset()
 {
     g_start = g_end = 0;
-    ForgetHeldKeys();
+    ResetKeyQueue();
     g_edited = nullptr;
     g_editedLeft = 0;
     g_state = READING;

@@ -1,12 +1,12 @@
 // Key-press test on Linux: is a key waiting on a terminal, even on a line not yet ended? Where the
 // line editor holds the terminal, canonical mode is off already: one look, and the key stays for
 // the editor. On the kernel's own line what the terminal can still edit stays there: only the keys
-// of an unfinished line are taken (held_keys), and the next line read begins with them. The
+// of an unfinished line are taken (key_queue), and the next line read begins with them. The
 // answer is kept for about a millisecond, so that the test costs a loopback cycle next to nothing.
 #include "platform/keypress.h"
 #include "platform/linux/held_input.h"
 #include "platform/linux/standard_streams.h"
-#include "platform/linux/terminal/held_keys.h"
+#include "platform/linux/terminal/key_queue.h"
 #include "platform/linux/terminal/terminal_modes.h"
 
 #include <cstdint>

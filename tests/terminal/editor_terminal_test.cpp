@@ -115,7 +115,7 @@ TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
     termios user = terminal.Settings();
     user.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOCTL);
     user.c_lflag |= NOFLSH | TOSTOP;
-    user.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    user.c_iflag &= ~static_cast<tcflag_t>(IXON);
     user.c_iflag |= INLCR;
     user.c_cc[VSUSP] = '\x18';
     user.c_cc[VEOL] = '\x19';

@@ -185,6 +185,44 @@ TEST_P(HandedOverUnfinished, KeysTypedBeforeTheStartAreTheFirstLinesKeys)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
+// Keys pasted with the command that starts the program reach the terminal while the shell's own
+// editor holds it (canonical mode and icrnl off); the program's first read gets them all at once.
+// Every line end in them ends one answer, and what follows the last is the next line's start.
+class PastedWithTheCommand : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(PastedWithTheCommand, KeysAreEveryAnswerInOrder)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const termios user = terminal.Settings();
+    termios shellEditor = user;
+    shellEditor.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    shellEditor.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &shellEditor), 0);
+    const std::string pasted = "5\r7\r9\r12";
+    terminal.Type(pasted);
+    int queued = 0;  // the keys are in the terminal's input before it changes back
+    while (ioctl(terminal.slave, FIONREAD, &queued) == 0 && queued < static_cast<int>(pasted.size()))
+        std::this_thread::yield();
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    terminal.Start(DemoOnFakeBoard("", GetParam().first, GetParam().second));
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(9).substr(0, 20))) << terminal.screen;
+    const size_t nine = terminal.screen.find(text::ByteSent(9).substr(0, 20));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "12", nine)) << terminal.screen.substr(nine);
+    terminal.Type("3\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{7, 9, 123})) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PastedWithTheCommand,
+                         testing::Values(std::pair{EDITOR, "xterm"}, std::pair{EDITOR, "dumb"},
+                                         std::pair{std::string("velmor-gpio-demo-no-tiocsti"), "dumb"}),
+                         [](const testing::TestParamInfo<std::pair<std::string, std::string>> &info) {
+                             return info.param.second == "xterm" ? std::string("Editor")
+                                    : info.param.first == EDITOR ? std::string("KernelsLine")
+                                                                 : std::string("KernelsLineTiocstiRefused");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
 
 // On the kernel's line, keys handed over without a line end during a run (3, then Ctrl-D) end it

@@ -8,6 +8,7 @@
 #include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/core/line_edit.h"
 #include "platform/linux/terminal/core/line_render.h"
+#include "platform/linux/terminal/key_queue.h"
 #include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/terminal/terminal_locale.h"
 #include "platform/linux/terminal/terminal_modes.h"
@@ -20,7 +21,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-static constexpr size_t TYPED_SIZE = 4096;  // a terminal's whole input
 static constexpr size_t DRAWING_SIZE = LongestDrawing(SCREEN_ROW_SIZE, LINE_BYTES);
 static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
@@ -38,11 +38,7 @@ static EditorState g_state = EDITOR_UNDECIDED;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
 static LineEdit g_edit;
 
-// The line being read: the keys taken from the terminal before it began, the prompt's row, and
-// what is drawn of it on the screen.
-static unsigned char g_typed[TYPED_SIZE];
-static size_t g_typedCount = 0;
-static size_t g_typedAt = 0;
+// The line being read: the prompt's row, and what is drawn of it on the screen.
 static LineCharacter g_prompt[SCREEN_ROW_SIZE];
 static size_t g_promptCount = 0;
 static size_t g_width = 0;
@@ -50,15 +46,12 @@ static ScreenDrawn g_drawn;
 static bool g_letGo = false;  // the editor let the terminal go in the middle of the line
 static unsigned char g_lineText[LINE_BYTES + 1];
 
-// The terminal's erase, kill and end-of-input keys, however stty has set them; its word-erase,
-// reprint and quoting keys as well where the kernel's line has them (the extended keys on).
+// The terminal's own keys, however stty has set them, and what it makes of a carriage return.
 static void UseTerminalKeys(const termios &user)
 {
-    const bool extended = (user.c_lflag & IEXTEN) != 0;
-    const cc_t off = _POSIX_VDISABLE;
-    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], extended ? user.c_cc[VWERASE] : off,
-                              user.c_cc[VEOF], extended ? user.c_cc[VREPRINT] : off,
-                              extended ? user.c_cc[VLNEXT] : off});
+    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], user.c_cc[VWERASE], user.c_cc[VEOF],
+                              user.c_cc[VREPRINT], user.c_cc[VLNEXT], (user.c_lflag & IEXTEN) != 0,
+                              (user.c_iflag & ICRNL) != 0, (user.c_iflag & IGNCR) != 0});
 }
 
 // The settings a line starts in take the editor: canonical mode with echo.
@@ -178,15 +171,13 @@ static timespec DeadlineIn(int ms)
     return deadline;
 }
 
-// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes). A stop, a
-// continue or a resize ends the wait and is caught up with. In the background nothing is read: the
-// read there stops the program until fg. A hung-up terminal is the end of the input.
+// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes): the next
+// key queued, or the first of those the terminal has ready, the rest queued. A stop, a continue or
+// a resize ends the wait and is caught up with. In the background nothing is read: the read there
+// stops the program until fg. A hung-up terminal is the end of the input.
 static ByteRead NextByte(unsigned char *byte, int timeoutMs)
 {
-    if (g_typedAt < g_typedCount) {
-        *byte = g_typed[g_typedAt++];
-        return BYTE_READ;
-    }
+    if (TakeQueuedKey(byte)) return BYTE_READ;
     const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         CatchUp();
@@ -199,10 +190,17 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
         if (ready < 0) continue;
         if ((waits[1].revents & POLLIN) != 0) DrainTerminalEvents();
         if (waits[0].revents == 0) continue;
-        const ssize_t got = read(STDIN_FILENO, byte, 1);
-        if (got == 1) return BYTE_READ;
-        if (got == 0 || errno == EIO) return BYTE_END;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return BYTE_ERROR;
+        switch (QueueReadyKeys()) {
+        case TERMINAL_READ:
+            if (TakeQueuedKey(byte)) return BYTE_READ;
+            break;
+        case TERMINAL_NOTHING_READY:
+            break;
+        case TERMINAL_ENDED:
+            return BYTE_END;
+        case TERMINAL_FAILED:
+            return BYTE_ERROR;
+        }
     }
 }
 
@@ -273,7 +271,7 @@ static bool HoldTerminal()
     return true;
 }
 
-EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const char **line, size_t *length)
+EditedLine LineEditorRead(const char **line, size_t *length)
 {
     if (g_state == EDITOR_INPUT_ENDED) return EDITED_END_OF_INPUT;
     if (g_state != EDITOR_STARTED) return EDITOR_UNAVAILABLE;
@@ -286,17 +284,14 @@ EditedLine LineEditorRead(const unsigned char *typed, size_t typedCount, const c
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
-    g_typedCount = typedCount < sizeof g_typed ? typedCount : sizeof g_typed;
-    memcpy(g_typed, typed, g_typedCount);
-    g_typedAt = 0;
     KeyReaderReset();
     LineEditBegin(&g_edit);
     TakeRedraws();  // the prompt was just written at the width now
     TakePrompt();
     // The prompt is on the screen with the cursor after it. Keys the kernel echoed before the
-    // editor took the terminal, or that were held, stand there too: the first drawing is whole.
+    // editor took the terminal, or that were queued, stand there too: the first drawing is whole.
     g_drawn = NothingDrawn();
-    if (heldBefore && g_typedCount == 0) g_drawn = {0, true, 0, g_width};
+    if (heldBefore && !QueuedKeys()) g_drawn = {0, true, 0, g_width};
     if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
     const EditedLine read = EditLine(line, length);
     if (read == EDITED_LET_GO) g_letGo = false;

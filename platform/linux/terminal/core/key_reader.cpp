@@ -40,21 +40,21 @@ struct ControlKey {
 };
 
 // The control keys of bash that the editor keeps; the terminal's own come before them. Backspace
-// is DEL or Ctrl-H, whichever the terminal sends.
+// is DEL or Ctrl-H, whichever the terminal sends. Enter is the line end the terminal gives.
 static const ControlKey CONTROLS[] = {
-    {Control('A'), KEY_HOME},          {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
-    {Control('M'), KEY_ENTER},         {Control('J'), KEY_ENTER}, {Control('H'), KEY_ERASE_CHARACTER},
-    {DELETE_KEY, KEY_ERASE_CHARACTER},
+    {Control('A'), KEY_HOME},           {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
+    {Control('H'), KEY_ERASE_CHARACTER}, {DELETE_KEY, KEY_ERASE_CHARACTER},
 };
 
 // Alt with a key, as Esc followed at once by it.
 static const ControlKey ALT_KEYS[] = {{'b', KEY_WORD_LEFT}, {'f', KEY_WORD_RIGHT}};
 
-// QUOTED: after the quoting key, the next byte goes into the line as it is.
-enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED };
+// QUOTED: after the quoting key, the next byte goes into the line as it is. ALT_CHARACTER: the
+// rest of a character of several bytes typed with Alt (Esc before it), which does nothing.
+enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED, ALT_CHARACTER };
 
 static constexpr unsigned char OFF = _POSIX_VDISABLE;
-static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF};
+static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF, true, true, false};
 static ReaderState g_state = PLAIN;
 static char g_sequence[SEQUENCE_SIZE];
 static size_t g_sequenceLength = 0;
@@ -63,17 +63,7 @@ static CharacterDecoder g_decoder;
 static bool g_feedAgain = false;
 static unsigned char g_byteToFeedAgain = 0;
 
-static unsigned char ControlOnly(unsigned char typed)
-{
-    return typed < FIRST_PRINTABLE || typed == DELETE_KEY ? typed
-                                                          : static_cast<unsigned char>(_POSIX_VDISABLE);
-}
-
-void KeyReaderUseTerminalKeys(const TerminalKeys &keys)
-{
-    g_terminalKeys = {ControlOnly(keys.erase),      ControlOnly(keys.kill),    ControlOnly(keys.wordErase),
-                      ControlOnly(keys.endOfInput), ControlOnly(keys.reprint), ControlOnly(keys.quoteNext)};
-}
+void KeyReaderUseTerminalKeys(const TerminalKeys &keys) { g_terminalKeys = keys; }
 
 void KeyReaderReset()
 {
@@ -126,10 +116,52 @@ static EditorKey FeedSequence(unsigned char byte)
     return ends || g_linuxFunctionKey ? KeyOfSequence() : KEY_MORE_NEEDED;
 }
 
-// An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it;
-// before anything else it stands alone, and the byte after it is a key of its own.
+// The terminal's own keys, in the kernel's order: true with the key where the byte is one of them,
+// KEY_MORE_NEEDED for the quoting key. The kernel turns or drops a carriage return first; the line
+// end then counts before end of input.
+static bool TerminalKeyOf(unsigned char byte, EditorKey *key)
+{
+    const TerminalKeys &own = g_terminalKeys;
+    if (byte == '\r' && own.carriageReturnIgnored) {
+        *key = KEY_NOTHING;
+        return true;
+    }
+    if (byte == '\r' && own.carriageReturnEndsLine) byte = '\n';
+    const auto is = [byte](unsigned char set) { return set != OFF && byte == set; };
+    if (is(own.erase) || is(own.kill) || (own.extended && is(own.wordErase))) {
+        *key = is(own.erase) ? KEY_ERASE_CHARACTER : is(own.wordErase) ? KEY_ERASE_WORD : KEY_KILL_LINE;
+        return true;
+    }
+    if (own.extended && is(own.quoteNext)) {
+        *key = KEY_MORE_NEEDED;
+        return true;
+    }
+    const bool reprint = own.extended && is(own.reprint);
+    if (reprint || byte == '\n' || is(own.endOfInput)) {
+        *key = reprint ? KEY_NOTHING : byte == '\n' ? KEY_ENTER : KEY_END_OF_INPUT;
+        return true;
+    }
+    return false;
+}
+
+// A key of the terminal's cuts a character begun short; erase then takes what was begun of it, as
+// the kernel's line erases the bytes it holds of it.
+static EditorKey TerminalKeyCuttingShort(EditorKey key)
+{
+    if (key == KEY_MORE_NEEDED) g_state = QUOTED;
+    const bool begun = g_decoder.pendingLength > 0;
+    DecoderReset(&g_decoder);
+    return begun && key == KEY_ERASE_CHARACTER ? KEY_NOTHING : key;
+}
+
+// An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it; with
+// a character of several bytes, Alt with it too, which does nothing; before one of the terminal's
+// keys or a control key it stands alone, and the byte after it is a key of its own.
 static EditorKey FeedAfterEscape(unsigned char byte)
 {
+    EditorKey own = KEY_NOTHING;
+    g_state = PLAIN;
+    if (TerminalKeyOf(byte, &own)) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
     if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) {
         g_state = IN_SEQUENCE;
         g_sequence[0] = static_cast<char>(byte);
@@ -137,29 +169,36 @@ static EditorKey FeedAfterEscape(unsigned char byte)
         g_linuxFunctionKey = false;
         return KEY_MORE_NEEDED;
     }
-    if (byte < FIRST_PRINTABLE || byte >= DELETE_KEY) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
-    g_state = PLAIN;
+    if (byte >= FIRST_NON_ASCII) {
+        LineCharacter ignored;
+        DecoderReset(&g_decoder);
+        if (DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED) g_state = ALT_CHARACTER;
+        return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+    }
+    if (byte < FIRST_PRINTABLE || byte == DELETE_KEY) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
     for (const ControlKey &alt : ALT_KEYS)
         if (alt.typed == byte) return alt.key;
     return KEY_NOTHING;
 }
 
-// The terminal's own keys first, as the kernel's line takes them; then bash's. The reprint key
-// changes nothing on the line; the quoting key takes the next byte as it is.
+// The rest of a character typed with Alt goes; a byte that is no part of it is a key of its own.
+static EditorKey FeedAltCharacter(unsigned char byte)
+{
+    EditorKey own = KEY_NOTHING;
+    const bool ownKey = TerminalKeyOf(byte, &own);
+    g_state = PLAIN;
+    LineCharacter ignored;
+    if (byte < FIRST_NON_ASCII || ownKey) {
+        DecoderReset(&g_decoder);
+        return FeedAgainAfter(byte, KEY_NOTHING);
+    }
+    if (DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED) g_state = ALT_CHARACTER;
+    return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+}
+
+// The editor's control keys after the terminal's; any other goes into the line.
 static EditorKey ControlKeyOf(unsigned char byte)
 {
-    const TerminalKeys &own = g_terminalKeys;
-    if (byte == own.quoteNext && byte != OFF) {
-        g_state = QUOTED;
-        return KEY_MORE_NEEDED;
-    }
-    const ControlKey terminal[] = {{own.erase, KEY_ERASE_CHARACTER},
-                                   {own.kill, KEY_KILL_LINE},
-                                   {own.wordErase, KEY_ERASE_WORD},
-                                   {own.endOfInput, KEY_END_OF_INPUT},
-                                   {own.reprint, KEY_NOTHING}};
-    for (const ControlKey &key : terminal)
-        if (key.typed == byte && byte != OFF) return key.key;
     for (const ControlKey &key : CONTROLS)
         if (key.typed == byte) return key.key;
     return KEY_CHARACTER;
@@ -167,6 +206,8 @@ static EditorKey ControlKeyOf(unsigned char byte)
 
 static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
 {
+    EditorKey own = KEY_NOTHING;
+    if (TerminalKeyOf(byte, &own)) return TerminalKeyCuttingShort(own);
     if (byte < FIRST_NON_ASCII) {
         DecoderReset(&g_decoder);  // a plain key cuts a character short
         if (byte == ESCAPE) {
@@ -201,18 +242,21 @@ EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character)
         return FeedSequence(byte);
     case QUOTED:
         return FeedQuoted(byte, character);
+    case ALT_CHARACTER:
+        return FeedAltCharacter(byte);
     case PLAIN:
         break;
     }
     return FeedPlain(byte, character);
 }
 
-bool KeyReaderTimesOut() { return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE; }
+bool KeyReaderTimesOut() { return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE || g_state == ALT_CHARACTER; }
 
 EditorKey KeyReaderTimeout()
 {
     const ReaderState was = g_state;
     if (was == QUOTED) return KEY_MORE_NEEDED;
     g_state = PLAIN;
+    if (was == ALT_CHARACTER) DecoderReset(&g_decoder);
     return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
 }

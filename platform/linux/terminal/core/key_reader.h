@@ -31,10 +31,13 @@ enum EditorKey {
     EDITOR_KEY_COUNT
 };
 
-// The terminal's own keys as stty has set them; _POSIX_VDISABLE for one that is off. Only
-// control characters count: a printable one inserts itself. Word erase, reprint and the quoting
-// key (lnext) work on the kernel's line only with the extended keys on (iexten): the caller gives
-// them as off otherwise.
+// The terminal's own keys as stty has set them, any byte at all; _POSIX_VDISABLE for one that is
+// off. They come before every other meaning of their byte, in the kernel's order: erase, word
+// erase, kill, then the quoting key, reprint, the line end and end of input. Word erase, reprint
+// and the quoting key work only with the extended keys on (iexten), but a byte that is erase or
+// kill as well as word erase erases a word whatever iexten says, as on the kernel's line. A
+// carriage return (Ctrl-M) is Enter where the terminal turns it into a line end (icrnl), nothing
+// where it drops it (igncr), and a character of the line otherwise.
 struct TerminalKeys {
     unsigned char erase;
     unsigned char kill;
@@ -42,6 +45,9 @@ struct TerminalKeys {
     unsigned char endOfInput;
     unsigned char reprint;
     unsigned char quoteNext;
+    bool extended = true;
+    bool carriageReturnEndsLine = true;
+    bool carriageReturnIgnored = false;
 };
 
 // How long an Esc, or a sequence begun, waits for its next byte before it stands alone.
@@ -59,7 +65,7 @@ void KeyReaderReset();
 EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character);
 
 // Nothing came within KEY_TIMEOUT_MS of a KEY_MORE_NEEDED: a lone Esc clears the line, a
-// sequence cut short goes.
+// sequence cut short goes, and so does a character begun after an Esc (Alt with it).
 EditorKey KeyReaderTimeout();
 
 // True while a key begun waits for its next byte only KEY_TIMEOUT_MS: an Esc or a sequence. The

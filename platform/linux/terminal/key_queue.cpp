@@ -1,0 +1,306 @@
+// The one queue of the bytes taken from a Linux terminal: their taking (the only reads of the
+// terminal), their kinds, their order, and their return to the terminal.
+#include "platform/linux/terminal/key_queue.h"
+#include "platform/console_input.h"
+#include "platform/linux/standard_streams.h"
+#include "platform/linux/terminal/line_editor.h"
+#include "platform/linux/terminal/terminal_modes.h"
+#include "platform/linux/terminal/terminal_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// A terminal holds at most 4096 bytes of input; the queue takes all of them at once.
+static constexpr size_t QUEUE_SIZE = 4096;
+static constexpr int NO_LINE_BYTE = -1;
+static constexpr unsigned char FIRST_PRINTABLE = 0x20;
+static constexpr unsigned char DELETE_KEY = 0x7f;
+static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^A
+static constexpr size_t CARET_FORM_SIZE = 2;
+
+// [g_start, g_keysStart) is a line's, [g_keysStart, g_end) keys.
+static unsigned char g_bytes[QUEUE_SIZE];
+static bool g_quotedLineEnd[QUEUE_SIZE];
+static size_t g_start = 0;
+static size_t g_keysStart = 0;
+static size_t g_end = 0;
+static bool g_endSeen = false;
+
+bool QueuedLine() { return g_start < g_keysStart; }
+bool QueuedKeys() { return g_keysStart < g_end; }
+bool QueueEmpty() { return g_start == g_end; }
+bool QueueEndSeen() { return g_endSeen; }
+
+void ResetKeyQueue()
+{
+    g_start = g_keysStart = g_end = 0;
+    g_endSeen = false;
+}
+
+// Moves what is queued to the buffer's start: the room there is all the room there is.
+static size_t Room()
+{
+    if (g_start > 0) {
+        const size_t queued = g_end - g_start;
+        memmove(g_bytes, g_bytes + g_start, queued);
+        memmove(g_quotedLineEnd, g_quotedLineEnd + g_start, queued * sizeof g_quotedLineEnd[0]);
+        g_keysStart -= g_start;
+        g_end = queued;
+        g_start = 0;
+    }
+    return sizeof g_bytes - g_end;
+}
+
+int PeekQueuedLineByte()
+{
+    if (!QueuedLine()) return NO_LINE_BYTE;
+    return g_quotedLineEnd[g_start] ? CONSOLE_QUOTED_LINE_END : g_bytes[g_start];
+}
+
+int TakeQueuedLineByte()
+{
+    const int byte = PeekQueuedLineByte();
+    if (byte != NO_LINE_BYTE) ++g_start;
+    return byte;
+}
+
+bool TakeQueuedKey(unsigned char *key)
+{
+    if (!QueuedKeys() || QueuedLine()) return false;
+    *key = g_bytes[g_start++];
+    g_keysStart = g_start;
+    return true;
+}
+
+// Lines the kernel's line gave join the editor's history and end a row on the screen.
+static void NoteLinesRead(const unsigned char *bytes, size_t count)
+{
+    LineEditorRemember(bytes, count);
+    NoteKernelEcho(bytes, count);
+}
+
+static bool Canonical()
+{
+    termios settings;
+    return StandardInputIsTerminal() && tcgetattr(STDIN_FILENO, &settings) == 0 &&
+           (settings.c_lflag & ICANON) != 0;
+}
+
+// How bytes just read join the queue: as keys; as a line after the keys (all after keys is keys);
+// or as the line being read, which the kernel gives before the keys still queued for later lines.
+enum Joining { AS_KEYS, AS_LINE_AFTER_KEYS, AS_LINE_BEING_READ };
+
+// The bytes just read at g_end, count of them, join the queue.
+static void Queue(size_t count, Joining joining, bool wholeLine)
+{
+    const bool line = joining == AS_LINE_BEING_READ || (joining == AS_LINE_AFTER_KEYS && !QueuedKeys());
+    if (line && QueuedKeys()) {
+        std::rotate(g_bytes + g_keysStart, g_bytes + g_end, g_bytes + g_end + count);
+        std::rotate(g_quotedLineEnd + g_keysStart, g_quotedLineEnd + g_end, g_quotedLineEnd + g_end + count);
+    }
+    const size_t from = line ? g_keysStart : g_end;
+    for (size_t at = from; at < from + count; ++at)
+        g_quotedLineEnd[at] = line && wholeLine && at + 1 < from + count && g_bytes[at] == '\n';
+    g_end += count;
+    if (line) g_keysStart += count;
+}
+
+TerminalRead QueueNextRead()
+{
+    for (;;) {
+        const size_t room = Room();
+        if (room == 0) return TERMINAL_NOTHING_READY;
+        const bool wholeLine = Canonical();
+        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+        if (got > 0) {
+            NoteLinesRead(g_bytes + g_end, static_cast<size_t>(got));
+            Queue(static_cast<size_t>(got), AS_LINE_BEING_READ, wholeLine);
+            return TERMINAL_READ;
+        }
+        if (got == 0) return TERMINAL_ENDED;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd request = {STDIN_FILENO, POLLIN, 0};
+            poll(&request, 1, -1);
+        } else if (errno != EINTR) {
+            return TERMINAL_FAILED;
+        }
+    }
+}
+
+TerminalRead QueueReadyKeys()
+{
+    const size_t room = Room();
+    if (room == 0) return TERMINAL_NOTHING_READY;
+    const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+    if (got > 0) {
+        Queue(static_cast<size_t>(got), AS_KEYS, false);
+        return TERMINAL_READ;
+    }
+    if (got == 0 || errno == EIO) return TERMINAL_ENDED;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? TERMINAL_NOTHING_READY : TERMINAL_FAILED;
+}
+
+bool LineOrEndWaiting()
+{
+    pollfd request = {STDIN_FILENO, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Reads what the terminal has ready as keys, asking before each read so that nothing waits. An
+// end of input found there (a Ctrl-D just typed) is seen, after the keys.
+static bool QueueReadyInput(bool askFirst)
+{
+    while (!g_endSeen) {
+        const size_t room = Room();
+        if (room == 0 || (askFirst && !LineOrEndWaiting())) break;
+        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+        if (got > 0)
+            Queue(static_cast<size_t>(got), AS_KEYS, false);
+        else if (got == 0 && askFirst)
+            g_endSeen = true;
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;  // nothing more now; an error shows again at the dialogue's next read
+    }
+    return !QueueEmpty() || g_endSeen;
+}
+
+bool TakeHandedOverInput()
+{
+    if (g_endSeen || !StandardInputIsTerminal() || !LineOrEndWaiting()) return false;
+    const size_t room = Room();
+    if (room == 0) return false;
+    const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+    if (got == 0) g_endSeen = true;
+    if (got <= 0) return got == 0;
+    const size_t count = static_cast<size_t>(got);
+    const bool unfinished = g_bytes[g_end + count - 1] != '\n' && !LineOrEndWaiting();
+    if (!unfinished) NoteLinesRead(g_bytes + g_end, count);
+    Queue(count, unfinished ? AS_KEYS : AS_LINE_AFTER_KEYS, true);
+    return true;
+}
+
+// Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
+// the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
+// change would be made, and canonical mode goes off only when nothing but an unfinished line can
+// be waiting; all of that is taken.
+bool TakeWaitingKeys()
+{
+    // A background job must not touch the settings of its controlling terminal, nor count the
+    // keys typed for the foreground.
+    if (!InForeground()) return false;
+    // A signal while canonical mode is off would leave the terminal without line editing: every
+    // signal that can be held waits until the settings are back, then acts as usual.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+
+    termios saved;
+    const bool settingsRead = tcgetattr(STDIN_FILENO, &saved) == 0;
+    bool waiting = settingsRead && LineOrEndWaiting();
+    // What waits is read as the terminal gives it: a line handed over unfinished is then the keys
+    // of the next line, shown at its prompt.
+    if (waiting) TakeHandedOverInput();
+    if (settingsRead && !waiting) {
+        if (OpenImmediateInput(saved)) {
+            waiting = QueueReadyInput(false);
+            CloseImmediateInput(saved);
+            // A key typed since the last read is now sealed into a line of its own: it is taken
+            // as a key of the unfinished line, as the ones before it were.
+            waiting = QueueReadyInput(true) || waiting;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return waiting;
+}
+
+void RequeueKeys(const unsigned char *keys, size_t count)
+{
+    if (QueuedLine()) return;  // a line is never queued while the editor reads
+    const size_t room = Room();
+    if (count > room) count = room;
+    memmove(g_bytes + count, g_bytes, g_end);
+    memcpy(g_bytes, keys, count);
+    g_end += count;
+}
+
+// The keys up to the first line end, as the terminal takes them (a carriage return is one with
+// icrnl): one past the last of them.
+static size_t FirstLineEnd(const termios &settings)
+{
+    size_t at = g_keysStart;
+    bool lineEnd = false;
+    while (at < g_end && !lineEnd) {
+        const unsigned char key = g_bytes[at++];
+        lineEnd = key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0);
+    }
+    return at;
+}
+
+// TIOCSTI needs the controlling terminal (or privilege), and Linux 6.2 and later can refuse it
+// altogether (dev.tty.legacy_tiocsti). The same checks decide every push, so the terminal takes
+// all of the keys or none.
+static void ReturnKeysToTerminal(size_t end)
+{
+    size_t pushed = g_keysStart;
+    while (pushed < end && ioctl(STDIN_FILENO, TIOCSTI, &g_bytes[pushed]) == 0) ++pushed;
+    memmove(g_bytes + g_keysStart, g_bytes + pushed, g_end - pushed);
+    g_end -= pushed - g_keysStart;
+}
+
+// A control key in the caret form a terminal echoes it in (^@ for a NUL); others as they are.
+static size_t EchoForm(unsigned char key, unsigned char *form)
+{
+    if (key == '\t' || key == '\n' || (key >= FIRST_PRINTABLE && key != DELETE_KEY)) {
+        form[0] = key;
+        return 1;
+    }
+    form[0] = '^';
+    form[1] = static_cast<unsigned char>(key ^ CARET_OFFSET);
+    return CARET_FORM_SIZE;
+}
+
+// Writes the keys after the prompt as the terminal would echo them, so that the line on screen is
+// the line that will be read: only where the prompt is on screen and the terminal shows what is
+// typed.
+static void ShowKeysAtPrompt(const unsigned char *keys, size_t count, const termios &settings)
+{
+    if (!StandardOutputIsTerminal() || (settings.c_lflag & ECHO) == 0) return;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char form[CARET_FORM_SIZE];
+        // What cannot be shown is still read: the screen is all that is lost.
+        if (write(STDOUT_FILENO, form, EchoForm(keys[i], form)) < 0) return;
+    }
+}
+
+// Keys the terminal refused become the line being read, as it would have echoed and read them.
+static void ReadKeysAsTheLine(size_t end, const termios &settings)
+{
+    for (size_t at = g_keysStart; at < end; ++at) {
+        if (g_bytes[at] == '\r' && (settings.c_iflag & ICRNL) != 0) g_bytes[at] = '\n';
+        g_quotedLineEnd[at] = false;
+    }
+    ShowKeysAtPrompt(g_bytes + g_keysStart, end - g_keysStart, settings);
+    if (g_bytes[end - 1] == '\n') NoteLinesRead(g_bytes + g_keysStart, end - g_keysStart);
+    g_keysStart = end;
+}
+
+// One line at a time, so that the kernel echoes each line's keys after its own prompt.
+void GiveKeysBack()
+{
+    termios settings;
+    if (!QueuedKeys()) return;
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) settings = {};
+    const size_t lineEnd = FirstLineEnd(settings);
+    const size_t queued = g_end;
+    ReturnKeysToTerminal(lineEnd);
+    if (g_end == queued) ReadKeysAsTheLine(lineEnd, settings);
+}
