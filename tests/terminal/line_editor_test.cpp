@@ -447,6 +447,72 @@ bool StopAtBytePromptWith12(const Tmux &tmux)
     return tmux.WaitFor("Stopped");
 }
 
+// A resize signal that changes nothing (tmux sends one on attach, kill -WINCH does) draws nothing
+// again: one prompt row stays on the screen.
+TEST(RenderedScreen, AResizeOfNoChangeMovesNoRow)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("12");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12")) << tmux.Screen();
+    const pid_t job = tmux.JobOfShell();
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(kill(job, SIGWINCH), 0);
+    tmux.Keys("3");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "123")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(Occurrences(screen, text::BYTE_PROMPT), 1u) << screen;
+}
+
+// Characters a terminal may join into one narrower glyph (a family of three people joined by
+// zero-width joiners is two columns in tmux, six where it is not joined) are not put in as joined:
+// the drawing never moves above the prompt's row, and the menu above it stays as it was.
+TEST(RenderedScreen, JoinedCharactersNeverMoveTheDrawingIntoTheMenu)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(40, 30));  // room for the line's rows: nothing scrolls
+    tmux.Literally(DemoCommand("LC_ALL=C.UTF-8 "));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    const std::string before = tmux.Settled();
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+    tmux.Keys("1");
+    tmux.Literally(family + family);
+    tmux.Keys("2345 BSpace Left Left 9");
+    ASSERT_TRUE(tmux.WaitFor("2934")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    const std::string menuEnd = text::BYTE_PROMPT;
+    EXPECT_EQ(screen.substr(0, screen.rfind(menuEnd)), before.substr(0, before.rfind(menuEnd))) << screen;
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  1 is sent")) << tmux.Screen();
+}
+
+// A line longer than the screen scrolls its start away: Home puts the cursor on the line's first
+// character still on the screen, at the screen's top, and what is typed there goes in there.
+TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(40, 12));
+    tmux.Literally(DemoCommand());
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    tmux.Literally(std::string(600, '0'));
+    tmux.Keys("Home");
+    tmux.Keys("7");
+    ASSERT_TRUE(tmux.WaitFor("7")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(screen.substr(0, screen.find('\n')), "7" + std::string(39, '0')) << screen;
+    tmux.Keys("End C-u 4 Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
 // A line longer than the screen is wide wraps, and erased again leaves the prompt whole.
 TEST(RenderedScreen, ALongLineErasedLeavesThePromptWhole)
 {

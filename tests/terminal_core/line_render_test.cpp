@@ -331,3 +331,57 @@ TEST(Limit, TheLongestLineIsDrawnWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// A line taller than the screen scrolls its first rows away: a redraw never moves above the
+// screen's top row, the rows there are the line's, and the cursor Home asks for stands on the
+// line's first character still shown.
+TEST(Scrolling, ALineTallerThanTheScreenIsDrawnFromTheScreensTop)
+{
+    Utf8Locale utf8;
+    const size_t width = 10;
+    const int rows = 4;
+    Screen screen(rows, static_cast<int>(width));
+    const std::vector<LineCharacter> prompt = Characters("P:");
+    screen.Write("P:");
+    LineEditReset(&g_edit);
+    ScreenDrawn drawn = {0, true, 0, width};
+    static char bytes[4 * LINE_BYTES + 1024];
+    const auto apply = [&](EditorKey key, const LineCharacter &character) {
+        const EditResult result = LineEditApply(&g_edit, key, character);
+        const LineToDraw draw = {prompt.data(), prompt.size(), g_edit.line,  g_edit.count,
+                                 g_edit.cursor, width,         result.change == LINE_APPENDED, rows};
+        const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
+        ASSERT_GT(length, 0u);
+        LineEditKeepCursorFrom(&g_edit, drawn.firstShown);
+        screen.Write(std::string(bytes, length));
+    };
+    for (int i = 0; i < 58; ++i) apply(KEY_CHARACTER, AsciiCharacter(static_cast<unsigned char>('a' + i % 26)));
+    // "P:" and 58 characters fill 6 rows of 10: the first 2 have scrolled away.
+    EXPECT_EQ(screen.Text(0), "stuvwxyzab");
+    EXPECT_EQ(drawn.firstShown, 18u);
+    apply(KEY_HOME, LineCharacter{});
+    EXPECT_EQ(g_edit.cursor, 18u);
+    EXPECT_EQ(screen.Cursor().row, 0);
+    EXPECT_EQ(screen.Cursor().col, 0);
+    apply(KEY_LEFT, LineCharacter{});
+    EXPECT_EQ(g_edit.cursor, 18u) << "Left stops at the first character shown";
+    // A character typed there takes a seventh row: one more row scrolls away, with the character,
+    // and the cursor stands on the first character shown again.
+    apply(KEY_CHARACTER, AsciiCharacter('#'));
+    EXPECT_EQ(screen.Text(0), "bcdefghijk");
+    EXPECT_EQ(screen.Text(rows - 1), "f");
+    EXPECT_EQ(g_edit.cursor, 28u);
+    EXPECT_EQ(screen.Cursor().row, 0);
+    EXPECT_EQ(screen.Cursor().col, 0);
+    apply(KEY_ERASE_CHARACTER, LineCharacter{});
+    EXPECT_EQ(screen.Text(0), "#stuvwxyzb") << "one erased, the row with the # comes back";
+    // Erased to a line of no rows gone, the prompt's row is drawn again at the screen's top.
+    apply(KEY_KILL_LINE, LineCharacter{});
+    EXPECT_EQ(screen.Text(0), "P:");
+    EXPECT_EQ(screen.Cursor().row, 0);
+    EXPECT_EQ(screen.Cursor().col, 2);
+}
+
+}  // namespace

@@ -42,6 +42,7 @@ static LineEdit g_edit;
 static LineCharacter g_prompt[SCREEN_ROW_SIZE];
 static size_t g_promptCount = 0;
 static size_t g_width = 0;
+static size_t g_height = 0;
 static ScreenDrawn g_drawn;
 static bool g_letGo = false;  // the editor let the terminal go in the middle of the line
 static unsigned char g_lineText[LINE_BYTES + 1];
@@ -101,6 +102,7 @@ bool LineEditorUsable()
 static void TakePrompt()
 {
     g_width = TerminalWidth();
+    g_height = TerminalHeight();
     const char *prompt = ScreenPrompt();
     const locale_t previous = uselocale(g_locale);
     g_promptCount = DecodeWrittenText(prompt, strlen(prompt), g_prompt, SCREEN_ROW_SIZE);
@@ -117,8 +119,11 @@ static bool Draw(LineChange change, bool cursorAtEnd)
                              g_edit.count,
                              cursorAtEnd ? g_edit.count : g_edit.cursor,
                              g_width,
-                             change == LINE_APPENDED};
+                             change == LINE_APPENDED,
+                             g_height};
     const size_t length = RenderLine(draw, &g_drawn, drawing, sizeof drawing);
+    // Where the line's start has scrolled away, the cursor stands where the drawing put it.
+    LineEditKeepCursorFrom(&g_edit, g_drawn.firstShown);
     return length == 0 || WriteToTerminal(drawing, length);
 }
 
@@ -128,6 +133,11 @@ static bool Draw(LineChange change, bool cursorAtEnd)
 // above the cursor's are written as they were, then the renderer draws the rest.
 static bool Redraw(unsigned redraws)
 {
+    // A resize that leaves the width as it was (tmux and screen signal one on attach) moves no row.
+    if (redraws == REDRAW_AFTER_RESIZE && TerminalWidth() == g_width) {
+        g_height = TerminalHeight();
+        return true;
+    }
     const char *start = (redraws & REDRAW_AFTER_STOP) != 0 ? "\r" : "\r\n";
     TakePrompt();
     const char *row = ScreenRowText();

@@ -13,11 +13,24 @@
 static char g_row[SCREEN_ROW_SIZE];  // the text since the last line end
 static size_t g_rowLength = 0;
 
-size_t TerminalWidth()
+// The terminal's size now; a side it does not give is as if rows never wrapped or never scrolled.
+static winsize AskedSize()
 {
     winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return SIZE_MAX;
-    return size.ws_col;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
+    return size;
+}
+
+size_t TerminalWidth()
+{
+    const winsize size = AskedSize();
+    return size.ws_col == 0 ? SIZE_MAX : size.ws_col;
+}
+
+size_t TerminalHeight()
+{
+    const winsize size = AskedSize();
+    return size.ws_row == 0 ? SIZE_MAX : size.ws_row;
 }
 
 size_t CursorRowStart(const char *text, size_t length, size_t width)

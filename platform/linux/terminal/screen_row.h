@@ -26,6 +26,9 @@ void ForgetScreenRow();
 // The terminal's width now, in columns; without one, rows never wrap (SIZE_MAX).
 size_t TerminalWidth();
 
+// Its height now, in rows; without one, the screen never scrolls (SIZE_MAX).
+size_t TerminalHeight();
+
 // Where the cursor's row begins in a text written from a row's start, at the given width: the
 // measure ScreenPrompt takes at the terminal's width now.
 size_t CursorRowStart(const char *text, size_t length, size_t width);

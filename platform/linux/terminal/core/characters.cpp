@@ -9,6 +9,22 @@ static constexpr unsigned char DELETE_BYTE = 0x7f;
 static constexpr unsigned char FIRST_NON_ASCII = 0x80;
 static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
 static constexpr int WIDEST = 2;
+static constexpr wchar_t ZERO_WIDTH_JOINER = 0x200d;
+static constexpr wchar_t FIRST_EMOJI_MODIFIER = 0x1f3fb;
+static constexpr wchar_t LAST_EMOJI_MODIFIER = 0x1f3ff;
+
+static Joining JoiningOf(wchar_t code)
+{
+    if (code == ZERO_WIDTH_JOINER) return JOINS_ITS_NEIGHBOURS;
+    if (code >= FIRST_EMOJI_MODIFIER && code <= LAST_EMOJI_MODIFIER) return JOINS_A_WIDE_ONE_BEFORE;
+    return JOINS_NOTHING;
+}
+
+bool LineTakes(const LineCharacter &character, const LineCharacter *before)
+{
+    if (character.joining == JOINS_ITS_NEIGHBOURS) return false;
+    return character.joining != JOINS_A_WIDE_ONE_BEFORE || before == nullptr || before->columns != WIDEST;
+}
 
 static bool AsciiInWord(unsigned char byte)
 {
@@ -52,6 +68,7 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     if (columns < 0 || columns > WIDEST) return DECODED_NO_CHARACTER;
     character->columns = static_cast<uint8_t>(columns);
     character->inWord = iswalnum(static_cast<wint_t>(code)) != 0;
+    character->joining = JoiningOf(code);
     return DECODED_CHARACTER;
 }
 
@@ -64,7 +81,8 @@ size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter 
         if (bytes[at] < FIRST_NON_ASCII) {
             DecoderReset(&decoder);
             characters[count++] = AsciiCharacter(bytes[at]);
-        } else if (DecodeByte(&decoder, bytes[at], &characters[count]) == DECODED_CHARACTER) {
+        } else if (DecodeByte(&decoder, bytes[at], &characters[count]) == DECODED_CHARACTER &&
+                   LineTakes(characters[count], count > 0 ? &characters[count - 1] : nullptr)) {
             ++count;
         }
     }

@@ -18,13 +18,23 @@ constexpr size_t CHARACTER_BYTES = 4;
 // CONTROL: a C0 control character or DEL, drawn as the kernel's echoctl draws it: ^ and a letter.
 enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_TERMINAL_TAB, FORM_CONTROL };
 
+// Characters that some terminals join with the ones around them into one glyph narrower than
+// their columns, and others do not: the zero-width joiner (a family of three people is two columns
+// in tmux, six in xterm), and an emoji modifier (a skin tone) after a wide character. The line
+// takes neither: what is drawn is then drawn alike by every terminal.
+enum Joining : uint8_t { JOINS_NOTHING, JOINS_ITS_NEIGHBOURS, JOINS_A_WIDE_ONE_BEFORE };
+
 struct LineCharacter {
     unsigned char bytes[CHARACTER_BYTES];
     uint8_t length;
     CharacterForm form;
     uint8_t columns;  // of a printable character: 0, 1 or 2
     bool inWord;      // a letter, a digit or '_', of any script: what word erase erases
+    Joining joining = JOINS_NOTHING;
 };
+
+// Whether the line takes the character after those before it: not one that terminals join.
+bool LineTakes(const LineCharacter &character, const LineCharacter *before);
 
 // A byte below 0x80 as typed: printable, a tab, or a control character.
 LineCharacter AsciiCharacter(unsigned char byte);

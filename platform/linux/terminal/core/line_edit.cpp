@@ -135,6 +135,7 @@ static bool HasOneToStandOn(const LineEdit &edit)
 static LineChange Insert(LineEdit *edit, const LineCharacter &character)
 {
     if (edit->bytes + character.length > LINE_BYTES) return LINE_UNCHANGED;
+    if (!LineTakes(character, edit->cursor > 0 ? &edit->line[edit->cursor - 1] : nullptr)) return LINE_UNCHANGED;
     if (StandsOnThePrevious(character) && !HasOneToStandOn(*edit)) return LINE_UNCHANGED;
     const bool atEnd = edit->cursor == edit->count;
     memmove(edit->line + edit->cursor + 1, edit->line + edit->cursor,
@@ -219,6 +220,11 @@ static LineChange StepForward(LineEdit *edit)
     if (edit->stepsBack == 0) return LINE_UNCHANGED;
     --edit->stepsBack;
     return ShowStep(edit);
+}
+
+void LineEditKeepCursorFrom(LineEdit *edit, size_t first)
+{
+    if (edit->cursor < first) edit->cursor = first < edit->count ? first : edit->count;
 }
 
 EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &character)

@@ -58,6 +58,10 @@ void LineEditBegin(LineEdit *edit);
 // deletes under the cursor elsewhere.
 EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &character);
 
+// The cursor stands on the line's characters from `first` on: those before it are no longer on
+// the screen.
+void LineEditKeepCursorFrom(LineEdit *edit, size_t first);
+
 // Keeps a line read otherwise in the history: empty lines and a line equal to the one before it
 // are not kept again.
 void LineEditRemember(LineEdit *edit, const LineCharacter *line, size_t count);

@@ -118,6 +118,25 @@ static void PutCursorMove(Output *output, ScreenPosition end, ScreenPosition tar
     PutMove(output, CURSOR_FORWARD, target.column < width ? target.column : width - 1);
 }
 
+// The drawing's rows above the screen's top, for a drawing that ends at `end`.
+static size_t RowsGone(ScreenPosition end, size_t height)
+{
+    const size_t rows = end.row + 1;
+    return height != SIZE_MAX && rows > height ? rows - height : 0;
+}
+
+// The line's first character that starts on a row still on the screen.
+static size_t FirstShown(const LineToDraw &draw, ScreenPosition promptEnd, size_t rowsGone)
+{
+    ScreenPosition at = promptEnd;
+    for (size_t i = 0; i < draw.count; ++i) {
+        ScreenPosition after;
+        if (PlaceCharacter(draw.line[i], at, draw.width, &after).row >= rowsGone) return i;
+        at = after;
+    }
+    return draw.count;
+}
+
 // out is written through output.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
                   char *out,  // NOLINT(readability-non-const-parameter)
@@ -126,7 +145,10 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
     Output output = {out, capacity, false};
     const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
     const ScreenPosition end = PlaceCharacters(draw.line, draw.count, promptEnd, draw.width);
-    const bool atEnd = draw.cursor == draw.count;
+    const size_t rowsGone = RowsGone(end, draw.height);
+    const size_t firstShown = FirstShown(draw, promptEnd, rowsGone);
+    const size_t cursor = draw.cursor > firstShown ? draw.cursor : firstShown;
+    const bool atEnd = cursor == draw.count;
     // A character of no column is drawn with the one it stands on: written alone at a row's end,
     // some terminals (libvterm) set it on the next row.
     const bool standsAlone = draw.count > 0 && draw.line[draw.count - 1].form == FORM_PRINTABLE &&
@@ -138,7 +160,8 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
         const ScreenPosition before = PlaceCharacters(draw.line, draw.count - 1, promptEnd, draw.width);
         PutCharacter(&output, draw.line[draw.count - 1], before, draw.width);
     } else {
-        PutMove(&output, CURSOR_UP, drawn->cursorRow);
+        // Up to the drawing's first row on the screen, never above it.
+        PutMove(&output, CURSOR_UP, drawn->cursorRow - drawn->rowsGone);
         Put(&output, "\r", 1);
         Put(&output, ERASE_BELOW, sizeof ERASE_BELOW - 1);
         ScreenPosition at = {0, 0};
@@ -146,13 +169,13 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
             at = PutCharacter(&output, draw.prompt[i], at, draw.width);
         for (size_t i = 0; i < draw.count; ++i) at = PutCharacter(&output, draw.line[i], at, draw.width);
         if (!atEnd) {
-            const ScreenPosition before = PlaceCharacters(draw.line, draw.cursor, promptEnd, draw.width);
+            const ScreenPosition before = PlaceCharacters(draw.line, cursor, promptEnd, draw.width);
             ScreenPosition after;
-            target = PlaceCharacter(draw.line[draw.cursor], before, draw.width, &after);
+            target = PlaceCharacter(draw.line[cursor], before, draw.width, &after);
         }
         PutCursorMove(&output, end, target, draw.width);
     }
     if (output.overflowed) return 0;
-    *drawn = {target.row, atEnd, draw.count, draw.width};
+    *drawn = {target.row, atEnd, draw.count, draw.width, rowsGone, firstShown};
     return capacity - output.left;
 }

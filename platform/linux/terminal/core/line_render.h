@@ -6,6 +6,7 @@
 #include "platform/linux/terminal/core/characters.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // A place on the screen, in rows below the prompt's row. A column equal to the width is a row
 // filled exactly: the terminal holds the cursor at its end until the next character moves it on.
@@ -26,12 +27,15 @@ ScreenPosition PlaceCharacters(const LineCharacter *characters, size_t count, Sc
 
 // What the renderer left on the screen. drawnWhole: the prompt's row and `count` characters of
 // the line as they are now, with the cursor after them, at `width`; otherwise only the row the
-// cursor is on is known.
+// cursor is on is known. A drawing taller than the screen has scrolled its first rows away: the
+// cursor can stand only on the line's characters from firstShown on.
 struct ScreenDrawn {
     size_t cursorRow;  // rows below the prompt's row
     bool drawnWhole;
     size_t count;
     size_t width;
+    size_t rowsGone = 0;    // the drawing's rows above the screen's top
+    size_t firstShown = 0;  // the line's first character on the screen
 };
 
 // Nothing of the line is drawn yet: the cursor is on the prompt's row.
@@ -45,6 +49,7 @@ struct LineToDraw {
     size_t cursor;
     size_t width;
     bool appended;  // the line is the one drawn with one more character at its end
+    size_t height = SIZE_MAX;  // the screen's rows
 };
 
 // The most bytes a drawing takes, for a prompt's row and a line of so many bytes: every byte a tab
@@ -57,7 +62,9 @@ constexpr size_t LongestDrawing(size_t promptBytes, size_t lineBytes)
 }
 
 // The bytes that draw it, at most capacity; 0 when they would not fit (nothing is drawn, and
-// *drawn stays). *drawn becomes what they leave.
+// *drawn stays). *drawn becomes what they leave. A drawing is never moved above its first row on
+// the screen: where rows have scrolled away, the prompt's row and the line are drawn again from
+// the screen's top, and a cursor before the first character shown stands on that character.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity);
 
 // The bytes one character is drawn with: itself, or ^ and a letter for a control character. A tab
