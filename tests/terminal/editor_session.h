@@ -34,13 +34,18 @@ inline TerminalStart OnFakeBoard(const std::string &script, const std::string &p
 
 // The shell's command line that starts the demo on the fake board, before and after the program
 // as given.
-inline std::string DemoCommand(const std::string &before = "", const std::string &after = "",
-                               const std::string &script = "")
+inline std::string CommandOf(const TerminalStart &start, const std::string &before = "",
+                             const std::string &after = "")
 {
-    TerminalStart start = OnFakeBoard(script);
     std::string command = before + "env";
     for (const std::string &setting : start.environment) command += " " + setting;
     return command + " " + start.argv[0] + after;
+}
+
+inline std::string DemoCommand(const std::string &before = "", const std::string &after = "",
+                               const std::string &script = "")
+{
+    return CommandOf(OnFakeBoard(script), before, after);
 }
 
 // Starts the demo under a job-control parent that, when the job stops, sets the terminal to what

@@ -188,6 +188,16 @@ TEST(ShellJobs, StopSignalThenFgDrawsTheLineAgain)
 
 // A run that goes on after Ctrl-Z and bg prints its lines (tostop is off), is not stopped by a
 // change of settings, and a line typed for the shell meanwhile ends no run: it is the shell's.
+// Waits until the screen's history holds more of a verbose run's lines than it did.
+bool MoreOutputThan(const Tmux &tmux, size_t lines)
+{
+    for (int tries = 0; tries < 800; ++tries) {
+        if (Occurrences(tmux.Screen(true), "Output: 0x") > lines) return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
 TEST(ShellJobs, ARunGoesOnInTheBackground)
 {
     ShellJob job;
@@ -198,14 +208,14 @@ TEST(ShellJobs, ARunGoesOnInTheBackground)
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
     const pid_t program = job.tmux.JobOfShell();
     ASSERT_GT(program, 0);
+    const size_t stopped = Occurrences(job.tmux.Screen(true), "Output: 0x");
     job.Shell("bg");
-    std::this_thread::sleep_for(500ms);
-    const size_t lines = Occurrences(job.tmux.Screen(true), "Output: 0x");
+    ASSERT_TRUE(MoreOutputThan(job.tmux, stopped)) << "the run did not go on: " << job.tmux.Screen();
     job.Shell("echo typed-for-the-shell");
     ASSERT_TRUE(job.tmux.WaitFor("\ntyped-for-the-shell")) << job.tmux.Screen();
-    std::this_thread::sleep_for(500ms);
+    // Still running after the shell took its line: it writes on, and is not stopped.
+    EXPECT_TRUE(MoreOutputThan(job.tmux, Occurrences(job.tmux.Screen(true), "Output: 0x"))) << job.tmux.Screen();
     EXPECT_NE(StateOf(program), 'T') << "stopped in the background";
-    EXPECT_GT(Occurrences(job.tmux.Screen(true), "Output: 0x"), lines) << job.tmux.Screen();
     EXPECT_EQ(job.tmux.Screen(true).find("Values written"), std::string::npos) << "a run ended";
     job.Shell("fg");
     job.tmux.Keys("x");

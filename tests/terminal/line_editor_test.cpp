@@ -172,6 +172,7 @@ TEST_P(HandedOverUnfinished, KeysTypedBeforeTheStartAreTheFirstLinesKeys)
     LINUX_ONLY();
     Terminal terminal;
     terminal.Type("5\x04");
+    ASSERT_TRUE(terminal.WaitForInputQueued(1));  // handed over before the program starts
     terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     const std::string menuEnd = "########################################################\r\n";
@@ -201,9 +202,8 @@ TEST_P(PastedWithTheCommand, KeysAreEveryAnswerInOrder)
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &shellEditor), 0);
     const std::string pasted = "5\r7\r9\r12";
     terminal.Type(pasted);
-    int queued = 0;  // the keys are in the terminal's input before it changes back
-    while (ioctl(terminal.slave, FIONREAD, &queued) == 0 && queued < static_cast<int>(pasted.size()))
-        std::this_thread::yield();
+    // The keys are in the terminal's input before it changes back.
+    ASSERT_TRUE(terminal.WaitForInputQueued(pasted.size()));
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
     terminal.Start(DemoOnFakeBoard("", GetParam().first, GetParam().second));
     ASSERT_TRUE(terminal.WaitFor(text::ByteSent(9).substr(0, 20))) << terminal.screen;
@@ -511,6 +511,121 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
     EXPECT_EQ(screen.substr(0, screen.find('\n')), "7" + std::string(39, '0')) << screen;
     tmux.Keys("End C-u 4 Enter");
     ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
+// The row the cursor stands on, in a screen tmux shows.
+std::string RowAt(const std::string &screen, long row)
+{
+    size_t start = 0;
+    for (long i = 0; i < row && start != std::string::npos; ++i) start = screen.find('\n', start) + 1;
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// A control character quoted into the line shows in its caret form, the cursor after it.
+TEST(RenderedScreen, AQuotedControlCharacterShowsInCaretForm)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("1 C-v BSpace 2");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "1^?2")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    const auto [column, row] = tmux.Cursor();
+    EXPECT_EQ(RowAt(screen, row), text::BYTE_PROMPT.substr(31 - 31 % 40) + "1^?2") << screen;
+    EXPECT_EQ(column, static_cast<long>(text::BYTE_PROMPT.size() + 4)) << screen;
+}
+
+// Enter in the middle of a wrapped line leaves both of its rows on the screen, and the next line
+// starts below them.
+TEST(RenderedScreen, EnterMidLineLeavesTheWholeLineShown)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("000000000000012 Home Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  12 is sent")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_NE(screen.find(text::BYTE_PROMPT + "000000000\n000012\nThe Byte value  12 is sent"), std::string::npos)
+        << screen;
+}
+
+// A wrapped line, Ctrl-Z and fg: the line is drawn again below the shell's rows, none of which
+// it overwrites.
+TEST(RenderedScreen, FgDrawsAWrappedLineBelowTheShellsRows)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("123456789012345");
+    ASSERT_TRUE(tmux.WaitFor("012345")) << tmux.Screen();
+    tmux.Keys("C-z");
+    ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+    tmux.Keys("fg Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "123456789\n012345", "fg\n")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_NE(screen.find("Stopped"), std::string::npos) << screen;
+    // bash writes the job's command after fg: the line stands on the row after it
+    EXPECT_NE(screen.find("velmor-gpio-demo\n" + text::BYTE_PROMPT + "123456789\n012345"), std::string::npos)
+        << screen;
+    tmux.Keys("C-u q Enter q Enter");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+}
+
+// With the extended keys off, Ctrl-W is a character of the line, as on the kernel's line.
+TEST(TheTerminalsKeys, WordEraseIsACharacterWithoutIexten)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios settings = terminal.Settings();
+    settings.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+    terminal.Start(OnFakeBoard(""));
+    EXPECT_EQ(WriteBytes(terminal, {"8\x17" "9"}), std::vector<int>{8}) << terminal.screen;
+}
+
+// On the kernel's line with TIOCSTI refused, a Tab that ended a run shows at the menu's prompt as
+// the terminal echoes a tab, blanks to its stop, not in caret form.
+TEST(HandedOverUnfinished, ATabHeldFromARunShowsAsATab)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(60));
+    // 16 reads of half a second: the Tab comes during the run
+    tmux.Literally(CommandOf(DemoOnFakeBoard("read_delay_ms=500", "velmor-gpio-demo-no-tiocsti", "dumb")));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
+    tmux.Keys("7 Enter 1 Enter 0 Enter");
+    ASSERT_TRUE(tmux.WaitFor("Main menu:")) << tmux.Screen();
+    tmux.Keys("Tab");
+    ASSERT_TRUE(tmux.WaitFor("Values written")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program", "Values written")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(screen.find("^I"), std::string::npos) << screen;
+    const auto [column, row] = tmux.Cursor();
+    EXPECT_EQ(column, 8) << screen;
+    tmux.Keys("Enter q Enter");  // the tab is the line's start: no menu choice
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+}
+
+// A line end inside one write starts a new row for the editor's prompt: after choice 4's table,
+// a redraw at the menu's prompt draws only the prompt's row.
+TEST(RenderedScreen, ARedrawAfterATableDrawsOnlyThePromptsRow)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(80));
+    tmux.Literally(DemoCommand());
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
+    tmux.Keys("4 Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program", "Value")) << tmux.Screen();
+    tmux.Keys("12 Left");
+    const std::string screen = tmux.Settled();
+    const auto [column, row] = tmux.Cursor();
+    EXPECT_EQ(RowAt(screen, row), "12") << screen;
+    EXPECT_EQ(column, 1) << screen;
+    tmux.Keys("C-u q Enter");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
 }
 
 // A line longer than the screen is wide wraps, and erased again leaves the prompt whole.

@@ -177,6 +177,17 @@ TerminalStart DemoOnFakeBoard(const std::string &script, const std::string &prog
     return start;
 }
 
+bool Terminal::WaitForInputQueued(size_t count, std::chrono::milliseconds limit) const
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int queued = 0;
+    while (ioctl(slave, FIONREAD, &queued) == 0 && static_cast<size_t>(queued) < count) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return static_cast<size_t>(queued) >= count;
+}
+
 size_t Occurrences(const std::string &screen, const std::string &text)
 {
     size_t count = 0;

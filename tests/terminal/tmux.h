@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 struct Tmux {
@@ -26,15 +27,22 @@ struct Tmux {
         return Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
                    std::to_string(height) + " -s " + session + " '" + shell + "'");
     }
+    // Two numbers tmux shows of the pane, by their format (#{...}); -1 for one it does not.
+    std::pair<long, long> Shown(const std::string &format) const
+    {
+        std::pair<long, long> numbers = {-1, -1};
+        FILE *shown = popen(("tmux -S " + socket + " display -p -t " + session + " '" + format + "'").c_str(), "r");
+        if (shown == nullptr) return numbers;
+        if (fscanf(shown, "%ld %ld", &numbers.first, &numbers.second) < 1) numbers.first = -1;
+        pclose(shown);
+        return numbers;
+    }
+    // Where the cursor stands: its column and row on the visible screen.
+    std::pair<long, long> Cursor() const { return Shown("#{cursor_x} #{cursor_y}"); }
     // The process the shell in the window runs as its job, or -1.
     pid_t JobOfShell() const
     {
-        FILE *shown =
-            popen(("tmux -S " + socket + " display -p -t " + session + " '#{pane_pid}'").c_str(), "r");
-        if (shown == nullptr) return -1;
-        long shell = -1;
-        if (fscanf(shown, "%ld", &shell) != 1) shell = -1;
-        pclose(shown);
+        const long shell = Shown("#{pane_pid}").first;
         FILE *children = fopen(
             ("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children").c_str(), "r");
         if (children == nullptr) return -1;
