@@ -1,9 +1,16 @@
 // Fuzzes the line editor against the kernel's own line: the input chooses the terminal's keys
-// (erase, kill, word erase, the quoting key, iexten, isig) and the keys of three lines, drawn from
-// the kernel's line's alphabet; each line is typed at choice 5's prompt of the real program on the
-// simulated board, once with the editor (TERM=xterm) and once on the kernel's line (TERM=dumb), on
-// a pseudo-terminal of its own. The values written must be the same, and every session must end.
+// (erase, kill, word erase, the quoting key, end of input and reprint, each any byte, one byte for
+// two keys too; iexten, isig, icrnl, iutf8) and the keys of three lines, drawn from the kernel's
+// line's alphabet, some typed before the program's first read as a shell's editor leaves the
+// terminal, some before their prompt, with resize signals of no change and of another width
+// between them. Each line is typed at choice 5's prompt of the real program on the simulated
+// board, once with the editor (TERM=xterm) and once on the kernel's line (TERM=dumb), on a
+// pseudo-terminal of its own. The values written must be the same, every session must end, and
+// with the editor every value written is the number on the screen's answer line (libvterm).
 #include "tests/support/kernel_line_keys.h"
+#include "tests/support/leading_number.h"
+
+#include <vterm.h>
 
 #include <chrono>
 #include <climits>
@@ -14,6 +21,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <utmp.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,10 +51,17 @@ struct InputNumbers {
     abort();
 }
 
+static constexpr unsigned short ROWS = 24;
+static constexpr unsigned short WIDTH = 80;
+static constexpr unsigned short OTHER_WIDTH_COLUMNS = 60;
+static constexpr int DRAWN_ROWS = 1000;  // the screen as drawn, tall enough that nothing scrolls off
+static constexpr uint32_t LOW_BYTE = 0xFF;
+
 struct Session {
     int master = -1;
     pid_t child = -1;
     std::string screen;
+    VTerm *drawn = nullptr;
 
     // Reads what the program wrote until text shows after from.
     void WaitFor(const char *text, size_t from)
@@ -59,6 +75,7 @@ struct Session {
             const ssize_t got = read(master, drawn, sizeof drawn);
             if (got <= 0) Broken(std::string("ended before it showed: ") + text);
             screen.append(drawn, static_cast<size_t>(got));
+            vterm_input_write(this->drawn, drawn, static_cast<size_t>(got));
         }
     }
     // The editor reads once canonical mode is off.
@@ -75,49 +92,103 @@ struct Session {
     {
         if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Broken("typing");
     }
+    // Waits until the terminal's input holds the bytes typed.
+    void WaitForQueued(int slave, size_t count) const
+    {
+        const auto end = std::chrono::steady_clock::now() + LONGEST_WAIT;
+        int queued = 0;
+        while (ioctl(slave, FIONREAD, &queued) == 0 && static_cast<size_t>(queued) < count) {
+            if (std::chrono::steady_clock::now() > end) Broken("keys typed ahead never reached the terminal");
+            usleep(100);
+        }
+    }
+    std::string Row(int row) const
+    {
+        char text[1024];
+        const size_t length =
+            vterm_screen_get_text(vterm_obtain_screen(drawn), text, sizeof text, {row, row + 1, 0, WIDTH});
+        return std::string(text, length);
+    }
+    // Every value written is the number on its answer's rows: from its prompt's row to the row
+    // above the one that says it was sent.
+    void CheckScreen() const
+    {
+        for (int row = 0; row < DRAWN_ROWS; ++row) {
+            const std::string said = Row(row);
+            if (said.rfind(SENT, 0) != 0) continue;
+            const int value = atoi(said.c_str() + sizeof SENT - 1);
+            int prompt = row - 1;
+            while (prompt >= 0 && Row(prompt).rfind(BYTE_PROMPT, 0) != 0) --prompt;
+            if (prompt < 0) Broken("a value written without its prompt on the screen");
+            std::string answer;
+            for (int at = prompt; at < row; ++at) answer += Row(at);
+            answer.erase(0, sizeof BYTE_PROMPT - 1);
+            int32_t shown = 0;
+            // An answer without a number writes the previous value again: nothing to compare.
+            if (LeadingNumber(answer, &shown) && (static_cast<uint32_t>(shown) & LOW_BYTE) != static_cast<uint32_t>(value))
+                Broken("wrote " + std::to_string(value) + " with \"" + answer + "\" on the screen");
+        }
+    }
 };
 
-static std::vector<int> Answers(const char *type, const Keys &keys, const std::vector<std::string> &lines)
+static std::vector<int> Answers(const char *type, const Plan &plan)
 {
     Session session;
+    int slave = -1;
+    winsize size = {ROWS, WIDTH, 0, 0};
+    if (openpty(&session.master, &slave, nullptr, nullptr, &size) != 0) Broken("openpty");
     termios settings;
-    cfmakeraw(&settings);
-    {
-        // The terminal's defaults, as a new pseudo-terminal has them, with the keys chosen.
-        int master = -1;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Broken("openpty");
-        tcgetattr(slave, &settings);
-        close(master);
-        close(slave);
+    tcgetattr(slave, &settings);  // the terminal's defaults, as a new pseudo-terminal has them
+    settings = Applied(settings, plan.keys);
+    const std::string lineEnd(1, LineEnd(plan.keys));
+    if (plan.typedAhead > 0) {
+        const termios shell = AsAShellsEditorHoldsIt(settings);
+        tcsetattr(slave, TCSANOW, &shell);
+        session.Type(TypedAhead(plan));
+        session.WaitForQueued(slave, TypedAhead(plan).size());
     }
-    settings = Applied(settings, keys);
-    winsize size = {24, 80, 0, 0};
-    session.child = forkpty(&session.master, nullptr, &settings, &size);
-    if (session.child < 0) Broken("forkpty");
+    tcsetattr(slave, TCSANOW, &settings);
+    session.drawn = vterm_new(DRAWN_ROWS, WIDTH);
+    vterm_set_utf8(session.drawn, 1);
+    vterm_screen_reset(vterm_obtain_screen(session.drawn), 1);
+    session.child = fork();
+    if (session.child < 0) Broken("fork");
     if (session.child == 0) {
+        close(session.master);
+        login_tty(slave);
         setenv("TERM", type, 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         execl(g_program, g_program, static_cast<char *>(nullptr));
         _exit(127);
     }
+    close(slave);
     const bool edited = strcmp(type, "dumb") != 0;
     session.WaitFor(MENU_END, 0);
-    session.Type("5\r");
+    if (plan.typedAhead == 0) session.Type("5" + lineEnd);
     size_t from = 0;
-    for (const std::string &line : lines) {
+    for (size_t i = 0; i < plan.lines.size(); ++i) {
         session.WaitFor(BYTE_PROMPT, from);
         from = session.screen.find(BYTE_PROMPT, from) + 1;
-        if (edited) session.WaitForEditor();
-        session.Type(line + "\r");
+        if (i < plan.typedAhead) continue;
+        if (plan.resizes[i] != NO_RESIZE) {
+            size.ws_col = plan.resizes[i] == OTHER_WIDTH && size.ws_col == WIDTH ? OTHER_WIDTH_COLUMNS : WIDTH;
+            ioctl(session.master, TIOCSWINSZ, &size);
+            if (plan.resizes[i] == SAME_SIZE) kill(session.child, SIGWINCH);
+        }
+        if (edited && !plan.early[i]) session.WaitForEditor();
+        session.Type(plan.lines[i] + lineEnd);
     }
     session.WaitFor(BYTE_PROMPT, from);
-    session.Type("q\rq\r");
+    session.Type("q" + lineEnd + "q" + lineEnd);
     session.WaitFor("completed.", from);
     int status = 0;
     waitpid(session.child, &status, 0);
     close(session.master);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Broken("the program did not end as quit does");
+    // The kernel's line echoes keys typed ahead where the cursor stands then: with the editor the
+    // screen is the answer.
+    if (edited) session.CheckScreen();
+    vterm_free(session.drawn);
     std::vector<int> sent;
     for (size_t at = session.screen.find(SENT); at != std::string::npos;
          at = session.screen.find(SENT, at + 1))
@@ -141,12 +212,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     InputNumbers numbers = {data, size};
-    const Keys keys = RandomKeys(numbers);
-    std::vector<std::string> lines;
-    for (int i = 0; i < LINES; ++i) lines.push_back(RandomLine(numbers, keys));
-    const std::vector<int> edited = Answers("xterm", keys, lines);
-    const std::vector<int> kernels = Answers("dumb", keys, lines);
-    if (edited != kernels || edited.size() != lines.size())
-        Broken("other answers with the editor than on the kernel's line for " + Described(keys, lines));
+    const Plan plan = RandomPlan(numbers, LINES);
+    const std::vector<int> edited = Answers("xterm", plan);
+    const std::vector<int> kernels = Answers("dumb", plan);
+    if (edited != kernels || edited.size() != plan.lines.size())
+        Broken("other answers with the editor than on the kernel's line for " +
+               Described(plan.keys, plan.lines, plan.typedAhead));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "tests/fuzz/board_invariants.h"
+#include "tests/support/leading_number.h"
 
 #include <vterm.h>
 
@@ -50,8 +51,6 @@ static constexpr int32_t LOW_BYTE = 0xFF;
 static constexpr int QUIET_MS = 5;
 static constexpr int SETTLED_MS = 200;
 static constexpr int SETTLED_TRIES = 10;
-static constexpr int64_t INT32_MAX_MAGNITUDE = 2147483647;
-static constexpr int64_t INT32_MIN_MAGNITUDE = 2147483648;
 
 // Renders everything the program has written so far.
 static void Draw()
@@ -96,25 +95,6 @@ static bool ShownAnswer(std::string *answer)
         return true;
     }
     return false;
-}
-
-// The program's reading of a number: white space, a sign, digits saturating at the int32 limits.
-static bool LeadingNumber(const std::string &text, int32_t *number)
-{
-    size_t at = text.find_first_not_of(" \t");
-    if (at == std::string::npos) return false;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+') ++at;
-    int64_t magnitude = 0;
-    const size_t digits = at;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        const int64_t limit = negative ? INT32_MIN_MAGNITUDE : INT32_MAX_MAGNITUDE;
-        magnitude = magnitude * 10 + (text[at] - '0');
-        if (magnitude > limit) magnitude = limit;
-    }
-    if (at == digits) return false;
-    *number = static_cast<int32_t>(negative ? -magnitude : magnitude);
-    return true;
 }
 
 // Lines typed ahead of the first prompt are echoed by the kernel as they are typed, wherever the

@@ -1,5 +1,6 @@
 // The same random keys typed at choice 5's prompt with the line editor and on the kernel's own
-// line (TERM=dumb), under random settings of the terminal's keys: both give the same answers.
+// line (TERM=dumb), under random settings of the terminal's keys, some typed before the program
+// started, some before their prompt, with resizes between: both give the same answers.
 #include "tests/support/kernel_line_keys.h"
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/editor_session.h"
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <random>
+#include <csignal>
+#include <sys/ioctl.h>
 #include <string>
 #include <vector>
 
@@ -21,26 +24,51 @@ using namespace kernel_line_keys;
 #define LINUX_ONLY() \
     if (UnderWine()) GTEST_SKIP() << "a Linux terminal's line editor"
 
-// The values choice 5 sent for the lines, typed on a terminal of the type with the settings.
-std::vector<int> Answers(const std::string &type, const Keys &keys, const std::vector<std::string> &lines)
+// What the program wrote, its control characters but line ends as ^X: what a failure shows.
+std::string Visible(const std::string &written)
+{
+    std::string shown;
+    for (const char c : written) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 && byte != '\n' ? "^" + std::string(1, static_cast<char>(byte ^ 0x40))
+                                             : std::string(1, c);
+    }
+    return shown;
+}
+
+// The values choice 5 sent for the plan's lines, typed on a terminal of the type.
+std::vector<int> Answers(const std::string &type, const Plan &plan)
 {
     Terminal terminal;
-    const termios settings = Applied(terminal.Settings(), keys);
+    const termios settings = Applied(terminal.Settings(), plan.keys);
+    const std::string lineEnd(1, LineEnd(plan.keys));
+    if (plan.typedAhead > 0) {
+        const termios shell = AsAShellsEditorHoldsIt(settings);
+        EXPECT_EQ(tcsetattr(terminal.slave, TCSANOW, &shell), 0);
+        terminal.Type(TypedAhead(plan));
+        EXPECT_TRUE(terminal.WaitForInputQueued(TypedAhead(plan).size()));
+    }
     EXPECT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
     TerminalStart start = DemoOnFakeBoard("", EDITOR, type);
     start.environment.push_back("LC_ALL=C.UTF-8");
     terminal.Start(start);
     EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("5\r");
+    if (plan.typedAhead == 0) terminal.Type("5" + lineEnd);
     size_t from = 0;
-    for (const std::string &line : lines) {
-        EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from));
+    for (size_t i = 0; i < plan.lines.size(); ++i) {
+        EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from)) << Visible(terminal.screen.substr(from));
         from = terminal.screen.find(text::BYTE_PROMPT, from) + 1;
-        if (type != "dumb") WaitForEditor(terminal);
-        terminal.Type(line + "\r");
+        if (i < plan.typedAhead) continue;
+        if (plan.resizes[i] != NO_RESIZE) {
+            winsize size = {24, static_cast<unsigned short>(plan.resizes[i] == OTHER_WIDTH ? 60 : 80), 0, 0};
+            ioctl(terminal.master, TIOCSWINSZ, &size);
+            if (plan.resizes[i] == SAME_SIZE) kill(terminal.child, SIGWINCH);
+        }
+        if (type != "dumb" && !plan.early[i]) WaitForEditor(terminal);
+        terminal.Type(plan.lines[i] + lineEnd);
     }
     EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, from));
-    terminal.Type("q\rq\r");
+    terminal.Type("q" + lineEnd + "q" + lineEnd);
     EXPECT_EQ(terminal.Wait(), 0);
     return ValuesSent(terminal.screen);
 }
@@ -52,13 +80,12 @@ TEST(SameKeys, GiveTheSameAnswersWithTheEditorAndOnTheKernelsLine)
     const char *seed = getenv("VELMOR_DIFFERENTIAL_SEED");
     std::mt19937 random(seed != nullptr ? static_cast<unsigned>(strtoul(seed, nullptr, 10)) : 20261217u);
     for (int session = 0; session < 12; ++session) {
-        const Keys keys = RandomKeys(random);
-        std::vector<std::string> lines;
-        for (int i = 0; i < 6; ++i) lines.push_back(RandomLine(random, keys));
-        const std::vector<int> edited = Answers("xterm", keys, lines);
-        const std::vector<int> kernels = Answers("dumb", keys, lines);
-        ASSERT_EQ(edited.size(), lines.size()) << Described(keys, lines);
-        EXPECT_EQ(edited, kernels) << Described(keys, lines);
+        const Plan plan = RandomPlan(random, 6);
+        const std::vector<int> edited = Answers("xterm", plan);
+        const std::vector<int> kernels = Answers("dumb", plan);
+        const std::string described = Described(plan.keys, plan.lines, plan.typedAhead);
+        ASSERT_EQ(edited.size(), plan.lines.size()) << described;
+        EXPECT_EQ(edited, kernels) << described;
     }
 }
 

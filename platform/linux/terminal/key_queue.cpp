@@ -31,6 +31,7 @@ static size_t g_start = 0;
 static size_t g_keysStart = 0;
 static size_t g_end = 0;
 static bool g_endSeen = false;
+static bool g_readBefore = false;  // the terminal has been read since the program started
 
 bool QueuedLine() { return g_start < g_keysStart; }
 bool QueuedKeys() { return g_keysStart < g_end; }
@@ -41,6 +42,7 @@ void ResetKeyQueue()
 {
     g_start = g_keysStart = g_end = 0;
     g_endSeen = false;
+    g_readBefore = false;
 }
 
 // Moves what is queued to the buffer's start: the room there is all the room there is.
@@ -99,6 +101,7 @@ enum Joining { AS_KEYS, AS_LINE_AFTER_KEYS, AS_LINE_BEING_READ };
 // The bytes just read at g_end, count of them, join the queue.
 static void Queue(size_t count, Joining joining, bool wholeLine)
 {
+    g_readBefore = true;
     const bool line = joining == AS_LINE_BEING_READ || (joining == AS_LINE_AFTER_KEYS && !QueuedKeys());
     if (line && QueuedKeys()) {
         std::rotate(g_bytes + g_keysStart, g_bytes + g_end, g_bytes + g_end + count);
@@ -182,8 +185,14 @@ bool TakeHandedOverInput()
     if (got <= 0) return got == 0;
     const size_t count = static_cast<size_t>(got);
     const bool unfinished = g_bytes[g_end + count - 1] != '\n' && !LineOrEndWaiting();
-    if (!unfinished) NoteLinesRead(g_bytes + g_end, count);
-    Queue(count, unfinished ? AS_KEYS : AS_LINE_AFTER_KEYS, true);
+    // Keys typed before the program started, while another program's own editor held the
+    // terminal, come all at once in its first read: a line end inside them was typed as a key,
+    // not quoted (canonical mode gives a line end typed so only at a read's end).
+    const bool typedBeforeTheStart = !g_readBefore && (memchr(g_bytes + g_end, '\n', count - 1) != nullptr ||
+                                                       memchr(g_bytes + g_end, '\r', count - 1) != nullptr);
+    const bool keys = unfinished || typedBeforeTheStart;
+    if (!keys) NoteLinesRead(g_bytes + g_end, count);
+    Queue(count, keys ? AS_KEYS : AS_LINE_AFTER_KEYS, true);
     return true;
 }
 
