@@ -9,13 +9,29 @@ static constexpr unsigned char DELETE_BYTE = 0x7f;
 static constexpr unsigned char FIRST_NON_ASCII = 0x80;
 static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
 static constexpr int WIDEST = 2;
-static constexpr wchar_t ZERO_WIDTH_JOINER = 0x200d;
 static constexpr wchar_t FIRST_EMOJI_MODIFIER = 0x1f3fb;
 static constexpr wchar_t LAST_EMOJI_MODIFIER = 0x1f3ff;
 
+struct CodeRange {
+    wchar_t first;
+    wchar_t last;
+};
+
+// The format characters of Unicode (general category Cf): joiners, marks of direction and of
+// numbers, invisible operators, tags. Terminals join, hide, reorder or show them as they each see
+// fit, and give them other widths than the locale does.
+static const CodeRange FORMAT_CHARACTERS[] = {
+    {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},     {0x6dd, 0x6dd},   {0x70f, 0x70f},
+    {0x890, 0x891},     {0x8e2, 0x8e2},     {0x180e, 0x180e},   {0x200b, 0x200f}, {0x202a, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb}, {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+    {0xe0020, 0xe007f},
+};
+
 static Joining JoiningOf(wchar_t code)
 {
-    if (code == ZERO_WIDTH_JOINER) return JOINS_ITS_NEIGHBOURS;
+    for (const CodeRange &format : FORMAT_CHARACTERS)
+        if (code >= format.first && code <= format.last) return JOINS_ITS_NEIGHBOURS;
     if (code >= FIRST_EMOJI_MODIFIER && code <= LAST_EMOJI_MODIFIER) return JOINS_A_WIDE_ONE_BEFORE;
     return JOINS_NOTHING;
 }

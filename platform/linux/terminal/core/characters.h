@@ -18,10 +18,10 @@ constexpr size_t CHARACTER_BYTES = 4;
 // CONTROL: a C0 control character or DEL, drawn as the kernel's echoctl draws it: ^ and a letter.
 enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_TERMINAL_TAB, FORM_CONTROL };
 
-// Characters that some terminals join with the ones around them into one glyph narrower than
-// their columns, and others do not: the zero-width joiner (a family of three people is two columns
-// in tmux, six in xterm), and an emoji modifier (a skin tone) after a wide character. The line
-// takes neither: what is drawn is then drawn alike by every terminal.
+// Characters that terminals draw each in their own way: the format characters, the zero-width
+// joiner among them (a family of three people joined by it is two columns in tmux, six in xterm),
+// and an emoji modifier (a skin tone), which some terminals join with a wide character before it.
+// The line takes none of them there: what is drawn is then drawn alike by every terminal.
 enum Joining : uint8_t { JOINS_NOTHING, JOINS_ITS_NEIGHBOURS, JOINS_A_WIDE_ONE_BEFORE };
 
 struct LineCharacter {

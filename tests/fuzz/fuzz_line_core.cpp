@@ -1,0 +1,202 @@
+// Fuzzes the line editor's pure parts in the process, thousands of runs a second: the input
+// chooses a width, a height, a prompt and the terminal's keys, then its bytes are typed through
+// the key reader into the line's edit, and the renderer's bytes drawn by libvterm. A byte 0xFF is a
+// pause (the Esc timeout), 0xFE a resize to the width the next byte gives, drawn again on a new row
+// as the editor does. After every key the screen from the prompt's row must be the one the prompt
+// and the line written out once draw, the cursor on it where the line's layout has it.
+#include "platform/linux/terminal/core/key_reader.h"
+#include "platform/linux/terminal/core/line_edit.h"
+#include "platform/linux/terminal/core/line_render.h"
+#include "tests/support/utf8_locale.h"
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static constexpr uint8_t PAUSE = 0xFF;
+static constexpr uint8_t RESIZE = 0xFE;
+static constexpr size_t NARROWEST = 4;
+static constexpr size_t WIDTHS = 60;
+static constexpr size_t LOWEST = 2;
+static constexpr size_t HEIGHTS = 20;
+static constexpr size_t SETTINGS_BYTES = 10;
+static const char PROMPT[] = "Enter value 0-255 or q to quit:";
+static LineEdit g_edit;
+static char g_drawing[LongestDrawing(sizeof PROMPT, LINE_BYTES)];
+
+[[noreturn]] static void Broken(const std::string &what)
+{
+    fprintf(stderr, "invariant broken: %s\n", what.c_str());
+    abort();
+}
+
+struct Screen {
+    VTerm *vterm;
+    size_t rows, columns;
+    Screen(size_t height, size_t width) : vterm(vterm_new(static_cast<int>(height), static_cast<int>(width))), rows(height), columns(width)
+    {
+        vterm_set_utf8(vterm, 1);
+        vterm_screen_reset(vterm_obtain_screen(vterm), 1);
+    }
+    ~Screen() { vterm_free(vterm); }
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+    void Write(const std::string &bytes) const { vterm_input_write(vterm, bytes.data(), bytes.size()); }
+    void Resize(size_t width)
+    {
+        columns = width;
+        vterm_set_size(vterm, static_cast<int>(rows), static_cast<int>(width));
+    }
+    VTermPos Cursor() const
+    {
+        VTermPos at;
+        vterm_state_get_cursorpos(vterm_obtain_state(vterm), &at);
+        return at;
+    }
+    // A row's cells: their characters and widths.
+    std::string Cells(int row) const
+    {
+        std::string cells;
+        for (int column = 0; column < static_cast<int>(columns); ++column) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(vterm_obtain_screen(vterm), {row, column}, &cell);
+            const int codes = cell.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
+            for (int i = 0; i < codes && cell.chars[i] != 0; ++i) cells += std::to_string(cell.chars[i]) + ",";
+            cells += cell.width == 2 ? "W|" : "|";
+        }
+        return cells;
+    }
+};
+
+// The prompt's part on the cursor's row at a width: the prompt here is ASCII.
+static std::string PromptRow(size_t width)
+{
+    const size_t length = sizeof PROMPT - 1;
+    return std::string(PROMPT + length - ((length - 1) % width + 1));
+}
+
+// The line as the kernel's line echoes it, a tab as the blanks the layout gives it.
+static std::string Echoed(const LineCharacter *prompt, size_t promptCount, size_t width)
+{
+    std::string echoed;
+    ScreenPosition at = PlaceCharacters(prompt, promptCount, {0, 0}, width);
+    for (size_t i = 0; i < g_edit.count; ++i) {
+        ScreenPosition after;
+        const ScreenPosition start = PlaceCharacter(g_edit.line[i], at, width, &after);
+        if (g_edit.line[i].form == FORM_TAB) {
+            echoed.append(after.column - start.column, ' ');
+        } else {
+            char form[CHARACTER_BYTES];
+            echoed.append(form, DrawnForm(g_edit.line[i], form));
+        }
+        at = after;
+    }
+    return echoed;
+}
+
+struct Session {
+    Screen screen;
+    size_t width;
+    LineCharacter prompt[sizeof PROMPT];
+    size_t promptCount = 0;
+    ScreenDrawn drawn = NothingDrawn();
+
+    Session(size_t height, size_t columns) : screen(height, columns), width(columns) { TakePrompt(); }
+    void TakePrompt()
+    {
+        const std::string row = PromptRow(width);
+        promptCount = DecodeWrittenText(row.data(), row.size(), prompt, sizeof PROMPT);
+    }
+
+    void Draw(LineChange change)
+    {
+        const LineToDraw draw = {prompt, promptCount, g_edit.line, g_edit.count, g_edit.cursor,
+                                 width,  change == LINE_APPENDED, screen.rows};
+        const size_t length = RenderLine(draw, &drawn, g_drawing, sizeof g_drawing);
+        if (length == 0) Broken("a drawing that did not fit");
+        LineEditKeepCursorFrom(&g_edit, drawn.firstShown);
+        screen.Write(std::string(g_drawing, length));
+        Check();
+    }
+
+    // The rows from the prompt's on are the prompt and the line written once on a screen of its
+    // own; a drawing taller than the screen shows its last rows alike.
+    void Check() const
+    {
+        Screen once(screen.rows, width);
+        once.Write(PromptRow(width) + Echoed(prompt, promptCount, width));
+        const ScreenPosition promptEnd = PlaceCharacters(prompt, promptCount, {0, 0}, width);
+        const ScreenPosition end = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, width);
+        const int drawingRows = static_cast<int>(end.row) + 1;
+        const int shownRows = drawingRows < static_cast<int>(screen.rows) ? drawingRows : static_cast<int>(screen.rows);
+        // Written once from the top, the drawing's first row still shown is the screen's first.
+        const int top = screen.Cursor().row - static_cast<int>(drawn.cursorRow - drawn.rowsGone);
+        for (int row = 0; row < shownRows; ++row)
+            if (top + row < 0 || screen.Cells(top + row) != once.Cells(row))
+                Broken("row " + std::to_string(row) + " of the drawing at width " + std::to_string(width) +
+                       " is not the line written once");
+        if (top < 0 || top > static_cast<int>(screen.rows)) Broken("the drawing's first row is off the screen");
+    }
+
+    // As the editor does after a resize: a new row, the prompt's row, the line drawn whole.
+    void Resize(size_t columns)
+    {
+        screen.Resize(columns);
+        width = columns;
+        TakePrompt();
+        screen.Write("\r\n\x1b[J");
+        drawn = NothingDrawn();
+        Draw(LINE_CHANGED);
+    }
+
+    void Apply(EditorKey key, const LineCharacter &character)
+    {
+        if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return;
+        const EditResult result = LineEditApply(&g_edit, key, character);
+        if (result.outcome != EDIT_GOES_ON) {
+            // As the editor ends a line: drawn with the cursor at its end, the line end, and the
+            // next prompt's row.
+            LineEditApply(&g_edit, KEY_END, character);
+            Draw(LINE_CHANGED);
+            LineEditBegin(&g_edit);
+            screen.Write("\r\n" + PromptRow(width));
+            drawn = {0, true, 0, width};
+            return;
+        }
+        if (result.change != LINE_UNCHANGED) Draw(result.change);
+    }
+};
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < SETTINGS_BYTES) return 0;
+    const Utf8Locale utf8;
+    const size_t width = NARROWEST + data[0] % WIDTHS;
+    const size_t height = LOWEST + data[1] % HEIGHTS;
+    const TerminalKeys keys = {data[2], data[3], data[4], data[5], data[6], data[7],
+                               (data[8] & 1) != 0, (data[8] & 2) != 0, (data[8] & 4) != 0};
+    LineEditReset(&g_edit);
+    KeyReaderReset();
+    KeyReaderUseTerminalKeys(keys);
+    Session session(height, width);
+    session.screen.Write(PromptRow(width));
+    session.drawn = {0, true, 0, width};
+    for (size_t at = SETTINGS_BYTES - 1; at < size; ++at) {
+        LineCharacter character = {};
+        if (data[at] == RESIZE && at + 1 < size) {
+            session.Resize(NARROWEST + data[++at] % WIDTHS);
+            continue;
+        }
+        if (data[at] == PAUSE) {
+            if (KeyReaderTimesOut()) session.Apply(KeyReaderTimeout(), character);
+            continue;
+        }
+        session.Apply(KeyReaderFeed(data[at], &character), character);
+        unsigned char again = 0;
+        while (KeyReaderTakeByteToFeedAgain(&again)) session.Apply(KeyReaderFeed(again, &character), character);
+    }
+    return 0;
+}
