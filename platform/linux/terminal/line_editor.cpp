@@ -45,6 +45,7 @@ static size_t g_width = 0;
 static size_t g_height = 0;
 static ScreenDrawn g_drawn;
 static bool g_letGo = false;  // the editor let the terminal go in the middle of the line
+static bool g_inForeground = false;  // known since the last stop, continue or signal
 static unsigned char g_lineText[LINE_BYTES + 1];
 
 // The terminal's own keys, however stty has set them, and what it makes of a carriage return.
@@ -192,13 +193,21 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
     for (;;) {
         CatchUp();
         if (g_letGo) return BYTE_LET_GO;
-        if (!InForeground() && !WaitForForeground()) return BYTE_END;
+        // Only a stop and a continue move the program between the foreground and the background:
+        // after one (or a signal, or a new line) it is asked again, before anything is read.
+        if (!g_inForeground) {
+            if (!InForeground() && !WaitForForeground()) return BYTE_END;
+            g_inForeground = InForeground();
+        }
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
         const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
         if (ready < 0 && errno != EINTR) return BYTE_ERROR;
         if (ready == 0) return BYTE_TIMED_OUT;
-        if (ready < 0) continue;
-        if ((waits[1].revents & POLLIN) != 0) DrainTerminalEvents();
+        if (ready < 0 || (waits[1].revents & POLLIN) != 0) {
+            if (ready > 0) DrainTerminalEvents();
+            g_inForeground = false;
+            continue;
+        }
         if (waits[0].revents == 0) continue;
         switch (QueueReadyKeys()) {
         case TERMINAL_READ:
@@ -296,6 +305,7 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
     KeyReaderReset();
     LineEditBegin(&g_edit);
+    g_inForeground = false;
     TakeRedraws();  // the prompt was just written at the width now
     TakePrompt();
     // The prompt is on the screen with the cursor after it. Keys the kernel echoed before the
