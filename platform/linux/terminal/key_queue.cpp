@@ -96,13 +96,13 @@ static bool Canonical()
 
 // How bytes just read join the queue: as keys; as a line after the keys (all after keys is keys);
 // or as the line being read, which the kernel gives before the keys still queued for later lines.
-enum Joining { AS_KEYS, AS_LINE_AFTER_KEYS, AS_LINE_BEING_READ };
+enum Arrival { AS_KEYS, AS_LINE_AFTER_KEYS, AS_LINE_BEING_READ };
 
 // The bytes just read at g_end, count of them, join the queue.
-static void Queue(size_t count, Joining joining, bool wholeLine)
+static void Queue(size_t count, Arrival arrival, bool wholeLine)
 {
     g_readBefore = true;
-    const bool line = joining == AS_LINE_BEING_READ || (joining == AS_LINE_AFTER_KEYS && !QueuedKeys());
+    const bool line = arrival == AS_LINE_BEING_READ || (arrival == AS_LINE_AFTER_KEYS && !QueuedKeys());
     if (line && QueuedKeys()) {
         std::rotate(g_bytes + g_keysStart, g_bytes + g_end, g_bytes + g_end + count);
         std::rotate(g_quotedLineEnd + g_keysStart, g_quotedLineEnd + g_end, g_quotedLineEnd + g_end + count);

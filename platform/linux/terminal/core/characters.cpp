@@ -50,7 +50,7 @@ static bool AsciiInWord(unsigned char byte)
 
 LineCharacter AsciiCharacter(unsigned char byte)
 {
-    LineCharacter character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, AsciiInWord(byte)};
+    LineCharacter character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, AsciiInWord(byte), JOINS_NOTHING};
     if (byte == '\t')
         character.form = FORM_TAB;
     else if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE)
@@ -74,7 +74,7 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     if (used == static_cast<size_t>(-2) && decoder->pendingLength < CHARACTER_BYTES)
         return DECODED_MORE_NEEDED;
     // The bytes fed, whatever they make: a character, or shown as they are.
-    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false};
+    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false, JOINS_NOTHING};
     memcpy(character->bytes, decoder->pending, decoder->pendingLength);
     DecoderReset(decoder);
     const bool decoded = used != static_cast<size_t>(-1) && used != static_cast<size_t>(-2);
@@ -110,7 +110,7 @@ static size_t ShownAsIs(const unsigned char *bytes, size_t length, LineCharacter
 {
     size_t count = 0;
     for (; count < length && count < room; ++count)
-        characters[count] = {{bytes[count], 0, 0, 0}, 1, FORM_PRINTABLE, 1, false};
+        characters[count] = {{bytes[count], 0, 0, 0}, 1, FORM_PRINTABLE, 1, false, JOINS_NOTHING};
     return count;
 }
 
@@ -135,7 +135,7 @@ size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *charact
         LineCharacter &character = characters[count++];
         character = AsciiCharacter(byte);
         if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
-        if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false};
+        if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false, JOINS_NOTHING};
     }
     if (count < capacity)
         count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);

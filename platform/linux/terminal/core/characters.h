@@ -22,6 +22,7 @@ enum CharacterForm : uint8_t { FORM_PRINTABLE, FORM_TAB, FORM_TERMINAL_TAB, FORM
 // joiner among them (a family of three people joined by it is two columns in tmux, six in xterm),
 // and an emoji modifier (a skin tone), which some terminals join with a wide character before it.
 // The line takes none of them there: what is drawn is then drawn alike by every terminal.
+// (LineCharacter stays trivial: the line's and the history's arrays need no start-up.)
 enum Joining : uint8_t { JOINS_NOTHING, JOINS_ITS_NEIGHBOURS, JOINS_A_WIDE_ONE_BEFORE };
 
 struct LineCharacter {
@@ -30,7 +31,7 @@ struct LineCharacter {
     CharacterForm form;
     uint8_t columns;  // of a printable character: 0, 1 or 2
     bool inWord;      // a letter, a digit or '_', of any script: what word erase erases
-    Joining joining = JOINS_NOTHING;
+    Joining joining;
 };
 
 // Whether the line takes the character after those before it: not one that terminals join.
