@@ -1,7 +1,8 @@
 // Board library over a Linux GPIO chip: the port's eight pins are eight lines of one chip, named
 // by VELMOR_GPIO_LINES, driven through the kernel's GPIO character device (uAPI v2, one request
-// for the eight lines). It is a board: it prints nothing on success, and a line on standard error
-// for each failure, before the program's own report. No line is touched that nobody named.
+// for the eight lines). It says on standard error which lines it took, once it has them, and a
+// line for each failure, before the program's own report. No line is touched that nobody named,
+// and no level or direction is guessed.
 #define CGOS_BUILDING_LIBRARY
 #include "board/cgos.h"
 #include "board/gpiochip/port_lines.h"
@@ -45,6 +46,7 @@ static int g_openError = 0;  // why the chip could not be opened, where that was
 static char g_path[PATH_SIZE];
 static uint32_t g_offsets[PORT_LINES];
 static uint32_t g_direction = PORT_MASK;  // a set bit is an input, as the program's port has it
+static bool g_directionKnown = false;      // g_direction is what the kernel last said
 static uint32_t g_latch = 0;              // the bits last written, for the pins that drive
 static uint64_t g_bias = 0;               // the bias of every pin while it is an input; 0: as it is
 
@@ -54,9 +56,11 @@ struct BiasName {
 };
 
 // Floating inputs read noise on real hardware; the loopback wiring wants defined levels.
+// "disable" as libgpiod 1.6's tools spell it.
 static const BiasName BIASES[] = {{"pull-up", GPIO_V2_LINE_FLAG_BIAS_PULL_UP},
                                   {"pull-down", GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN},
                                   {"disabled", GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                                  {"disable", GPIO_V2_LINE_FLAG_BIAS_DISABLED},
                                   {"as-is", 0}};
 
 // One line for each failure, prefixed so that it says which library speaks.
@@ -149,12 +153,16 @@ struct LabelSearch {
     char found[PATH_SIZE];
     char twice[PATH_SIZE];
     char unreadable[LISTED_SIZE];
+    int unreadableError;  // why the first of them could not be opened
 };
 
 static bool VisitForLabel(const char *path, const gpiochip_info *info, int openError, void *context)
 {
     LabelSearch &search = *static_cast<LabelSearch *>(context);
-    if (info == nullptr && PermissionDenied(openError)) Append(search.unreadable, path);
+    if (info == nullptr && PermissionDenied(openError)) {
+        if (search.unreadable[0] == '\0') search.unreadableError = openError;
+        Append(search.unreadable, path);
+    }
     if (info != nullptr && strncmp(info->label, search.label, sizeof info->label) == 0)
         snprintf(search.found[0] == '\0' ? search.found : search.twice, PATH_SIZE, "%s", path);
     return search.twice[0] == '\0';
@@ -172,13 +180,27 @@ static bool VisitForList(const char *, const gpiochip_info *info, int, void *con
 }
 
 // The chip's path from the text, in g_path: gpiochipN, a path, or a label (searched for).
+static bool AllDigits(const char *text)
+{
+    if (*text == '\0') return false;
+    for (; *text != '\0'; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
+// The chip as libgpiod's tools take it: a path (anything with a '/'), gpiochipN, a number N for
+// gpiochipN, or a label.
 static bool ChipPath(const char *chip, LabelSearch *search)
 {
-    if (chip[0] == '/') {
+    if (strchr(chip, '/') != nullptr) {
         snprintf(g_path, sizeof g_path, "%s", chip);
         return true;
     }
-    if (strncmp(chip, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) == 0 && strchr(chip, '/') == nullptr) {
+    if (AllDigits(chip)) {
+        snprintf(g_path, sizeof g_path, "%s/%s%.*s", DEVICES, CHIP_PREFIX, static_cast<int>(CHIP_TEXT_SIZE - 16), chip);
+        if (access(g_path, F_OK) == 0) return true;
+    }
+    if (strncmp(chip, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) == 0) {
         snprintf(g_path, sizeof g_path, "%s/%s", DEVICES, chip);
         if (access(g_path, F_OK) == 0) return true;
     }
@@ -258,7 +280,7 @@ static bool OpenChip(const char *value, const PortLines &port)
     if (!found) {
         if (search.unreadable[0] != '\0')
             snprintf(why, sizeof why, "no GPIO chip %s that this user may open (%s: %s; %s)", port.chip,
-                     search.unreadable, strerror(EACCES), ACCESS_HINT);
+                     search.unreadable, strerror(search.unreadableError), ACCESS_HINT);
         else {
             char chips[LISTED_SIZE] = "";
             ForEachChip(VisitForList, &chips);
@@ -307,9 +329,16 @@ static bool ReadBias()
 {
     const char *value = getenv(BIAS_VARIABLE);
     g_bias = 0;
-    if (value == nullptr || value[0] == '\0') return true;
+    if (value == nullptr) return true;
+    // Blanks around the value are allowed, as around VELMOR_GPIO_LINES's parts; set but empty is
+    // as unset.
+    const char *start = value;
+    while (*start == ' ' || *start == '\t') ++start;
+    size_t length = strlen(start);
+    while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
+    if (length == 0) return true;
     for (const BiasName &bias : BIASES)
-        if (strcmp(value, bias.name) == 0) {
+        if (strlen(bias.name) == length && strncmp(start, bias.name, length) == 0) {
             g_bias = bias.flag;
             return true;
         }
@@ -346,6 +375,7 @@ uint32_t CgosLibInitialize(void)
     }
     g_initialized = true;
     g_direction = PORT_MASK;
+    g_directionKnown = false;
     g_latch = 0;
     return 1;
 }
@@ -410,20 +440,67 @@ static void SayBusy()
     Say(line);
 }
 
-// The lines' directions as the kernel has them: a pin whose line is no output is an input.
-static void ReadDirections()
+// The lines' directions as the kernel has them: a pin whose line is no output is an input. A line
+// whose info cannot be read leaves every direction unknown (never guessed): false, errno telling
+// why, until a read succeeds.
+static bool ReadDirections()
 {
-    g_direction = PORT_MASK;
+    uint32_t direction = PORT_MASK;
     for (size_t pin = 0; pin < PORT_LINES; ++pin) {
         gpio_v2_line_info info = {};
         info.offset = g_offsets[pin];
-        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 &&
-            (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0)
-            g_direction &= ~(1u << pin);
+        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0) {
+            g_directionKnown = false;
+            return false;
+        }
+        if ((info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0) direction &= ~(1u << pin);
     }
+    g_direction = direction;
+    g_directionKnown = true;
+    return true;
 }
 
-static bool ApplyDirections(uint32_t direction);
+// A port call that needs the directions: where they are unknown they are read again first, and
+// where that fails the call fails, said.
+static bool DirectionsKnown()
+{
+    if (g_directionKnown || ReadDirections()) return true;
+    SayFailure("the pins' directions are not known: reading them from");
+    return false;
+}
+
+// What the program was given, on standard error as the simulator says what it is: the chip, the
+// line of each pin (ranges where they run on), and the bias asked for.
+static void SayLinesTaken()
+{
+    gpiochip_info chip = {};
+    if (!IsChip(g_chip, &chip)) return;
+    char lines[LISTED_SIZE] = "";
+    for (size_t pin = 0; pin < PORT_LINES;) {
+        size_t last = pin;
+        while (last + 1 < PORT_LINES && g_offsets[last + 1] == g_offsets[last] + 1) ++last;
+        char item[64];
+        if (last == pin)
+            snprintf(item, sizeof item, "pin %zu line %u", pin, g_offsets[pin]);
+        else
+            snprintf(item, sizeof item, "pins %zu-%zu lines %u-%u", pin, last, g_offsets[pin], g_offsets[last]);
+        Append(lines, item);
+        pin = last + 1;
+    }
+    const char *bias = "";
+    for (const BiasName &named : BIASES)
+        if (named.flag == g_bias && g_bias != 0) {
+            bias = named.name;
+            break;
+        }
+    char line[BUSY_SIZE];
+    snprintf(line, sizeof line, "%s (%.*s \"%.*s\"): %s%s%s", g_path, static_cast<int>(sizeof chip.name),
+             chip.name, static_cast<int>(sizeof chip.label), chip.label, lines, bias[0] != '\0' ? "; bias " : "",
+             bias);
+    Say(line);
+}
+
+static bool ApplyDirections(uint32_t direction, const char *doing);
 
 // The eight lines as they are: no direction or value changes with the request.
 uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
@@ -452,19 +529,23 @@ uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     }
     g_request = request.fd;
     // The port's directions are the lines' own until the program sets them, and the latch holds
-    // the levels the outputs drive: a later change of direction keeps them.
-    ReadDirections();
+    // the levels the outputs drive: a later change of direction keeps them. Neither is guessed:
+    // where the kernel cannot say, the board does not open.
     gpio_v2_line_values levels = {};
     levels.mask = PORT_MASK;
-    g_latch = ioctl(g_request, GPIO_V2_LINE_GET_VALUES_IOCTL, &levels) == 0
-                  ? static_cast<uint32_t>(levels.bits) & ~g_direction & PORT_MASK
-                  : 0;
+    const bool directionsRead = ReadDirections();
+    if (!directionsRead) SayFailure("reading the pins' directions on");
+    const bool levelsRead = directionsRead && ioctl(g_request, GPIO_V2_LINE_GET_VALUES_IOCTL, &levels) == 0;
+    if (directionsRead && !levelsRead) SayFailure("reading the levels of the pins on");
+    g_latch = static_cast<uint32_t>(levels.bits) & ~g_direction & PORT_MASK;
     // A bias asked for holds from the request on, the directions as they are.
-    if (g_bias != 0 && (g_direction & PORT_MASK) != 0 && !ApplyDirections(g_direction)) {
+    if (!levelsRead || (g_bias != 0 && (g_direction & PORT_MASK) != 0 &&
+                        !ApplyDirections(g_direction, "setting the inputs' bias on"))) {
         close(g_request);
         g_request = -1;
         return 0;
     }
+    SayLinesTaken();
     return HANDLE;
 }
 
@@ -491,9 +572,9 @@ static bool ValidPortCall(uint32_t handle, uint32_t unit)
     return g_initialized && g_request >= 0 && handle == HANDLE && unit == UNIT;
 }
 
-// The pins that become outputs drive their latched bits, in the same reconfiguration; the inputs
-// get the bias asked for.
-static bool ApplyDirections(uint32_t direction)
+// One reconfiguration: the pins that become outputs drive their latched bits in it; the inputs get
+// the bias asked for.
+static bool Reconfigure(uint32_t direction, const char *doing)
 {
     const uint32_t outputs = ~direction & PORT_MASK;
     gpio_v2_line_config config = {};
@@ -508,13 +589,28 @@ static bool ApplyDirections(uint32_t direction)
         config.attrs[1].mask = outputs;
     }
     if (ioctl(g_request, GPIO_V2_LINE_SET_CONFIG_IOCTL, &config) != 0) {
-        SayFailure("setting the pins' directions on");
+        SayFailure(doing);
         // The kernel stops at the first line it refuses: the ones before it are changed.
         ReadDirections();
         return false;
     }
     g_direction = direction;
     return true;
+}
+
+// Break before make: the kernel changes the lines one by one in the request's order, so where one
+// change turns outputs into inputs and inputs into outputs (pins 0-3 and 4-7, wired to each other,
+// trading places), the lines that stop driving are made inputs first, and only then the others
+// outputs: both ends of a wire never drive at once. One reconfiguration where only one kind changes.
+static bool ApplyDirections(uint32_t direction, const char *doing = "setting the pins' directions on")
+{
+    if (!DirectionsKnown()) return false;
+    const uint32_t outputsNow = ~g_direction & PORT_MASK;
+    const uint32_t outputs = ~direction & PORT_MASK;
+    const bool breaking = (outputsNow & ~outputs) != 0;
+    const bool making = (outputs & ~outputsNow) != 0;
+    if (breaking && making && !Reconfigure(~(outputsNow & outputs) & PORT_MASK, doing)) return false;
+    return Reconfigure(direction, doing);
 }
 
 uint32_t CgosIOSetDirection(uint32_t handle, uint32_t unit, uint32_t direction)
@@ -539,7 +635,7 @@ uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
 // The input pins' bits are kept for when they become outputs.
 uint32_t CgosIOWrite(uint32_t handle, uint32_t unit, uint32_t value)
 {
-    if (!ValidPortCall(handle, unit) || value > PORT_MASK) return 0;
+    if (!ValidPortCall(handle, unit) || value > PORT_MASK || !DirectionsKnown()) return 0;
     const uint32_t outputs = ~g_direction & PORT_MASK;
     if (outputs != 0) {
         gpio_v2_line_values levels = {};

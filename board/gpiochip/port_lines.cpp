@@ -142,6 +142,12 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         snprintf(why, WHY_SIZE, chipLength == 0 ? "no chip before the ':'" : "the chip's name is too long");
         return false;
     }
+    // A label may hold a ':', so the chip ends at the last one; a ',' before it lists lines of
+    // another chip.
+    if (memchr(chip, ',', chipLength) != nullptr) {
+        snprintf(why, WHY_SIZE, "a port is on one chip: name one chip, then its eight lines");
+        return false;
+    }
     memcpy(port->chip, chip, chipLength);
     port->chip[chipLength] = '\0';
     Parse parse = {port, 0, why};

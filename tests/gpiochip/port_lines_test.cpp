@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a number is an offset however large: the chip says whether it has that line
         Accepted{"LargeOffsets", "gpiochip0:65544,1,2,3,4,5,6,4294967295", "gpiochip0",
                  "65544,1,2,3,4,5,6,4294967295"},
-        Accepted{"NameThatBeginsWithADigit", "gpiochip0:3V3_EN,1-7", "gpiochip0", "[3V3_EN],1,2,3,4,5,6,7"}),
+        Accepted{"NameThatBeginsWithADigit", "gpiochip0:3V3_EN,1-7", "gpiochip0", "[3V3_EN],1,2,3,4,5,6,7"},
+        Accepted{"NameOf31Characters", "gpiochip0:ABCDEFGHIJKLMNOPQRSTUVWXYZ01234,1-7", "gpiochip0",
+                 "[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234],1,2,3,4,5,6,7"}),
     [](const testing::TestParamInfo<Accepted> &info) { return std::string(info.param.name); });
 
 struct Refused {
@@ -88,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptyItem", "gpiochip0:0-3,,4-7", "an empty line in the list"},
         Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
         Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
+        Refused{"TwoChips", "gpiochip0:8-11,gpiochip1:0-3", "a port is on one chip: name one chip, then its eight lines"},
+        // the kernel's names have 31 characters at most
+        Refused{"NameOf32Characters", "gpiochip0:ABCDEFGHIJKLMNOPQRSTUVWXYZ012345,1-7",
+                "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},
         Refused{"NameTwice", "gpiochip0:A,B,C,D,E,F,G,A", "line A is named twice (pins 0 and 7)"},
         Refused{"LongName", "gpiochip0:0-6,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
                 "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},

@@ -70,7 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoSuchLabel", "no-such-label:0-7", nullptr, "no GPIO chip no-such-label"},
         Refusal{"BiasOfNoKind", "gpiochip0:0-7", "up",
                 "VELMOR_GPIO_BIAS=\"up\": the bias of the pins that are inputs is pull-up, pull-down, "
-                "disabled or as-is"}),
+                "disabled or as-is"},
+        Refusal{"BiasThatIsAPrefixOfOne", "gpiochip0:0-7", "pull", "VELMOR_GPIO_BIAS=\"pull\": the bias"},
+        // a bias that is taken lets the chip be looked for: the chip then refuses
+        Refusal{"BiasWithBlanks", "/dev/null:0-7", " pull-up ", "/dev/null is not a GPIO chip"},
+        Refusal{"BiasDisable", "/dev/null:0-7", "disable", "/dev/null is not a GPIO chip"},
+        Refusal{"BiasSetButEmpty", "/dev/null:0-7", "", "/dev/null is not a GPIO chip"},
+        Refusal{"TwoChips", "gpiochip0:8-11,gpiochip1:0-3", nullptr, "a port is on one chip"},
+        // a relative path is a path, as libgpiod's tools take it
+        Refusal{"RelativePath", "dev/no-such-chip:0-7", nullptr, "no GPIO chip dev/no-such-chip"}),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 }  // namespace
