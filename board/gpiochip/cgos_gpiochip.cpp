@@ -382,64 +382,6 @@ uint32_t CgosLibInitialize(void)
 
 uint32_t CgosLibIsAvailable(void) { return g_initialized ? 1 : 0; }
 
-// Each busy line, with the program that holds it.
-// Whether any process holds a request of GPIO lines, as far as this one can see: a request is an
-// anonymous inode "gpio-line" among its descriptors. Only root sees every process's.
-static bool AnyProcessHoldsLines()
-{
-    DIR *processes = opendir("/proc");
-    if (processes == nullptr) return true;
-    bool held = false;
-    for (dirent *process; !held && (process = readdir(processes)) != nullptr;) {
-        if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
-        char folder[PATH_MAX];
-        snprintf(folder, sizeof folder, "/proc/%.*s/fd", static_cast<int>(NAME_MAX), process->d_name);
-        DIR *descriptors = opendir(folder);
-        if (descriptors == nullptr) continue;
-        for (dirent *fd; !held && (fd = readdir(descriptors)) != nullptr;) {
-            char link[PATH_MAX + NAME_MAX + 2];
-            char target[PATH_MAX];
-            snprintf(link, sizeof link, "%s/%.*s", folder, static_cast<int>(NAME_MAX), fd->d_name);
-            const ssize_t length = readlink(link, target, sizeof target - 1);
-            if (length <= 0) continue;
-            target[length] = '\0';
-            held = strcmp(target, "anon_inode:gpio-line") == 0;
-        }
-        closedir(descriptors);
-    }
-    closedir(processes);
-    return held;
-}
-
-// Each busy line, with the one that holds it: the kernel itself (a driver, or a hog that holds a
-// line from the start) where no process holds any line and all of them can be seen.
-static void SayBusy()
-{
-    const bool kernels = geteuid() == 0 && !AnyProcessHoldsLines();
-    char line[BUSY_SIZE];
-    int length = snprintf(line, sizeof line,
-                          "lines held by %s on %s:", kernels ? "the kernel" : "another program", g_path);
-    for (size_t pin = 0; pin < PORT_LINES && length > 0 && static_cast<size_t>(length) < sizeof line; ++pin) {
-        gpio_v2_line_info info = {};
-        info.offset = g_offsets[pin];
-        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0 ||
-            (info.flags & GPIO_V2_LINE_FLAG_USED) == 0)
-            continue;
-        // The kernel's own users and programs that gave no name show none (debugfs shows "?").
-        const bool unnamed = info.consumer[0] == '\0' || strcmp(info.consumer, "?") == 0;
-        const char *holder = kernels ? "a driver or a hog" : "a program";
-        if (unnamed)
-            length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
-                               " pin %zu (line %u) by %s of no name", pin, info.offset, holder);
-        else  // a program's name is its own; the kernel's users are said to be it
-            length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
-                               " pin %zu (line %u) by %s\"%.*s\"", pin, info.offset,
-                               kernels ? "a driver or a hog named " : "",
-                               static_cast<int>(sizeof info.consumer), info.consumer);
-    }
-    Say(line);
-}
-
 // The lines' directions as the kernel has them: a pin whose line is no output is an input. A line
 // whose info cannot be read leaves every direction unknown (never guessed): false, errno telling
 // why, until a read succeeds.
@@ -497,6 +439,134 @@ static void SayLinesTaken()
     snprintf(line, sizeof line, "%s (%.*s \"%.*s\"): %s%s%s", g_path, static_cast<int>(sizeof chip.name),
              chip.name, static_cast<int>(sizeof chip.label), chip.label, lines, bias[0] != '\0' ? "; bias " : "",
              bias);
+    Say(line);
+}
+
+// Who holds the port's busy lines, as the kernel says it: a request of the second version of the
+// interface lists its chip and lines in its descriptor's fdinfo; one of the first version
+// ("gpio-linehandle", "gpio-event": libgpiod 1.6's gpioset and gpiomon) lists nothing.
+struct Holders {
+    const char *chipName;               // ours, as fdinfo names it: gpiochipN
+    uint32_t busy;                      // the pins whose lines are held
+    pid_t holder[PORT_LINES];           // the process that holds each pin's line, or 0
+    char command[PORT_LINES][NAME_MAX]; // its command, as fuser names it
+    bool firstVersionOpen;              // a request of the first version is open somewhere
+    bool everyProcessSeen;              // every process's descriptors could be read
+};
+
+static void ReadCommand(const char *process, char *command, size_t size)
+{
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "/proc/%.*s/comm", static_cast<int>(NAME_MAX), process);
+    FILE *file = fopen(path, "re");
+    command[0] = '\0';
+    if (file == nullptr) return;
+    if (fgets(command, static_cast<int>(size), file) != nullptr) command[strcspn(command, "\n")] = '\0';
+    fclose(file);
+}
+
+// The lines of our chip a request of the second version holds, from its fdinfo.
+static void ReadRequest(const char *process, const char *fd, Holders *holders)
+{
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "/proc/%.*s/fdinfo/%.*s", static_cast<int>(NAME_MAX), process,
+             static_cast<int>(NAME_MAX), fd);
+    FILE *info = fopen(path, "re");
+    if (info == nullptr) {
+        holders->everyProcessSeen = false;
+        return;
+    }
+    bool ours = false;
+    char line[256];
+    while (fgets(line, sizeof line, info) != nullptr) {
+        char chip[CHIP_TEXT_SIZE];
+        unsigned offset = 0;
+        if (sscanf(line, "gpio-chip: %255s", chip) == 1) ours = strcmp(chip, holders->chipName) == 0;
+        if (!ours || sscanf(line, "gpio-line: %u", &offset) != 1) continue;
+        for (size_t pin = 0; pin < PORT_LINES; ++pin)
+            if (g_offsets[pin] == offset && (holders->busy & (1u << pin)) != 0) {
+                holders->holder[pin] = static_cast<pid_t>(strtol(process, nullptr, 10));
+                ReadCommand(process, holders->command[pin], sizeof holders->command[pin]);
+            }
+    }
+    fclose(info);
+}
+
+static void FindHolders(Holders *holders)
+{
+    DIR *processes = opendir("/proc");
+    if (processes == nullptr) {
+        holders->everyProcessSeen = false;
+        return;
+    }
+    for (dirent *process; (process = readdir(processes)) != nullptr;) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+        char folder[PATH_MAX];
+        snprintf(folder, sizeof folder, "/proc/%.*s/fd", static_cast<int>(NAME_MAX), process->d_name);
+        DIR *descriptors = opendir(folder);
+        if (descriptors == nullptr) {
+            holders->everyProcessSeen = false;  // another user's, where this one is not root
+            continue;
+        }
+        for (dirent *fd; (fd = readdir(descriptors)) != nullptr;) {
+            char link[PATH_MAX + NAME_MAX + 2];
+            char target[PATH_MAX];
+            snprintf(link, sizeof link, "%s/%.*s", folder, static_cast<int>(NAME_MAX), fd->d_name);
+            const ssize_t length = readlink(link, target, sizeof target - 1);
+            if (length <= 0) continue;
+            target[length] = '\0';
+            if (strcmp(target, "anon_inode:gpio-line") == 0)
+                ReadRequest(process->d_name, fd->d_name, holders);
+            else if (strcmp(target, "anon_inode:gpio-linehandle") == 0 || strcmp(target, "anon_inode:gpio-event") == 0)
+                holders->firstVersionOpen = true;
+        }
+        closedir(descriptors);
+    }
+    closedir(processes);
+}
+
+// Each busy line, with the one that holds it, decided for each line: a program where a request
+// holds it (its process and command, as fuser names them), the kernel (a driver, or a hog that
+// holds a line from the start) where no request of any program can be holding it, and where that
+// cannot be known (a request of the first version is open, or some process's descriptors could
+// not be read) only the name it is held under.
+static void SayBusy()
+{
+    Holders holders = {};
+    holders.chipName = strrchr(g_path, '/') != nullptr ? strrchr(g_path, '/') + 1 : g_path;
+    holders.everyProcessSeen = true;
+    gpio_v2_line_info infos[PORT_LINES] = {};
+    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
+        infos[pin].offset = g_offsets[pin];
+        if (ioctl(g_chip, GPIO_V2_GET_LINEINFO_IOCTL, &infos[pin]) == 0 &&
+            (infos[pin].flags & GPIO_V2_LINE_FLAG_USED) != 0)
+            holders.busy |= 1u << pin;
+    }
+    // A chip named by a path to a link or by its label: fdinfo names the device itself.
+    gpiochip_info chip = {};
+    if (IsChip(g_chip, &chip)) holders.chipName = chip.name;
+    FindHolders(&holders);
+    const bool kernelKnown = holders.everyProcessSeen && !holders.firstVersionOpen;
+    char line[BUSY_SIZE];
+    int length = snprintf(line, sizeof line, "lines held on %s:", g_path);
+    const char *between = "";
+    for (size_t pin = 0; pin < PORT_LINES && length > 0 && static_cast<size_t>(length) < sizeof line; ++pin) {
+        if ((holders.busy & (1u << pin)) == 0) continue;
+        const gpio_v2_line_info &info = infos[pin];
+        // The kernel's own users and programs that gave no name show none (debugfs shows "?").
+        const bool unnamed = info.consumer[0] == '\0' || strcmp(info.consumer, "?") == 0;
+        char name[sizeof info.consumer + 16];
+        snprintf(name, sizeof name, unnamed ? "of no name" : "named \"%.*s\"", static_cast<int>(sizeof info.consumer),
+                 info.consumer);
+        char by[NAME_MAX + 64] = "";
+        if (holders.holder[pin] != 0)
+            snprintf(by, sizeof by, "by process %d (%s), ", static_cast<int>(holders.holder[pin]), holders.command[pin]);
+        else if (kernelKnown)
+            snprintf(by, sizeof by, "by the kernel (a driver or a hog), ");
+        length += snprintf(line + length, sizeof line - static_cast<size_t>(length), "%s pin %zu (line %u) %s%s",
+                           between, pin, info.offset, by, name);
+        between = ";";
+    }
     Say(line);
 }
 

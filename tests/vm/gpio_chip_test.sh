@@ -93,7 +93,8 @@ status_is() { [ "$(cat /tmp/status)" = "$1" ]; }
 out_has() { grep -qF -- "$1" /tmp/out; }
 err_has() { grep -qF -- "$1" /tmp/err; }
 err_lines() { [ "$(wc -l < /tmp/err)" = "$1" ]; }
-completed() { status_is 0 && out_has "VELMOR GPIO FUNCTION completed." && err_lines 0; }
+# A session that ends as quit does says on standard error only the lines it took.
+completed() { status_is 0 && out_has "VELMOR GPIO FUNCTION completed." && err_lines 1 && err_has "libCgos.so (GPIO chip): /dev/"; }
 
 all_lines() { for offset in 8 9 10 11 12 13 14 15; do "$@" $offset || return 1; done; }
 is_out() { direction_is $1 out; }
@@ -110,6 +111,7 @@ fi
 
 echo "# choice 1 sets every line's direction; lines 0 to 7 are never requested"
 start "$PORT"
+check "the lines taken are said at start" err_has "libCgos.so (GPIO chip): /dev/$CHIP ($CHIP \"vsim-port\"): pins 0-7 lines 8-15"
 answer '1\n0\n'
 check "choice 1, 0: the port's lines are held" all_lines held
 check "choice 1, 0: every line an output" all_lines is_out
@@ -154,11 +156,11 @@ for layout in 0 1; do
 done
 
 echo "# the lines and the chip named every way"
-for lines in "$CHIP:8,9,10,11,12,13,14,15" "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7" \
+for lines in "$CHIP:8,9,10,11,12,13,14,15" "${CHIP#gpiochip}:8-15" "dev/$CHIP:8-15" "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT7" \
     "/dev/$CHIP:8-11,12-15" "vsim-port:8-15" " $CHIP : 8 - 11 , PORT4 ,13, 14-15 " \
     "$CHIP:8-8,9-9,10-10,11-11,12-12,13-13,14-14,15-15"; do
     pulls 90
-    run "$lines" '3\nq\n'
+    (cd / && run "$lines" '3\nq\n')
     check "$lines: reads the port" out_has "Byte value received from GPIO = 0x5a"
     check "$lines: ends as quit does" completed
 done
@@ -196,7 +198,7 @@ check "no such name: the chip's named lines" err_has "(its named lines: 0 ZERO, 
 NOT_OPENED="Could not open board via CGOS HARDWARE FAILURE"
 start "$PORT"
 run "$CHIP:4-11" 'q\n'
-check "lines held by another program" refused_beside_holder "pin 4 (line 8) by \"$CONSUMER\"" "$NOT_OPENED"
+check "lines held by another program: its process and command" refused_beside_holder "lines held on /dev/$CHIP: pin 4 (line 8) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 5 (line 9) by process $SESSION" "$NOT_OPENED"
 check "the holder keeps its lines" all_lines held
 check "lines 0 to 7 untouched by the refused one" first_eight_untouched
 finish
@@ -206,6 +208,47 @@ check "no permission: the device's path, the reason, the group" refused "/dev/$C
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
 check "no permission, the chip by its label: the chips it could not read" refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_INITIALISED"
+
+echo "# break before make: lines that stop driving are inputs before the others drive"
+# The watch prints each line's new direction in the kernel's order; lines 8-11 (pins 0-3) are wired
+# to lines 12-15 (pins 4-7) on a loopback board.
+broke_before_made() {  # the lines that stop driving, then those that start
+    awk -v stopping="$1" -v starting="$2" '
+        BEGIN { split(stopping, s, " "); split(starting, m, " ") }
+        { for (i in s) if ($1 == s[i] && $2 == "input") { broken[$1] = 1 }
+          for (i in m) if ($1 == m[i] && $2 == "output") { for (j in s) if (!(s[j] in broken)) bad = 1; made[$1] = 1 } }
+        END { for (i in m) if (!(m[i] in made)) bad = 1; exit bad }' /tmp/watch
+}
+start "$PORT"
+answer '1\n15\n'
+check "choice 1, 15: pins 0-3 inputs" is_in 8
+check "choice 1, 15: pins 4-7 outputs" is_out 12
+/velmor/bin/line_watch /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/watch &
+WATCH=$!
+sleep 1
+answer '1\n240\n'
+check "choice 1, 15 to 240: lines 12-15 inputs before lines 8-11 drive" broke_before_made "12 13 14 15" "8 9 10 11"
+: > /tmp/watch
+answer '2\n1\n1\n1\n1\n0\n0\n0\n0\n'
+check "choice 2, back: lines 8-11 inputs before lines 12-15 drive" broke_before_made "8 9 10 11" "12 13 14 15"
+: > /tmp/watch
+answer '1\n0\n'
+check "choice 1, all outputs: one change, no line an input on the way" sh -c "! grep -q ' input' /tmp/watch"
+kill $WATCH
+finish
+check "break before make: ends as quit does" completed
+
+echo "# a failed read while the lines are taken: the board does not open, nothing is guessed"
+run_failing() {  # the ioctl that fails, from which call, the lines
+    printf 'q\n' | LD_PRELOAD=/velmor/lib/failing_ioctl.so VELMOR_FAILING_IOCTL=$1 VELMOR_FAILING_FROM=$2 \
+        VELMOR_GPIO_LINES="$3" LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err
+    echo $? > /tmp/status
+}
+run_failing get_values 1 "$PORT"
+check "the levels not read: refused with the chip, the step and the reason" refused "reading the levels of the pins on /dev/$CHIP: Input/output error" "$NOT_OPENED"
+# the first line info read is the check of the kernel's interface at start; the directions follow
+run_failing lineinfo 2 "$PORT"
+check "the directions not read: refused with the chip, the step and the reason" refused "reading the pins' directions on /dev/$CHIP: Input/output error" "$NOT_OPENED"
 
 echo "# line 0 can be named"
 start "$CHIP:ZERO,9-15"
@@ -277,7 +320,20 @@ echo the-hog > $HOGGED/bank0/line1/hog/name
 echo output-high > $HOGGED/bank0/line1/hog/direction
 echo 1 > $HOGGED/live
 run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
-check "a hog: the kernel holds it" refused "lines held by the kernel on /dev/$(cat $HOGGED/bank0/chip_name): pin 1 (line 1) by a driver or a hog named \"the-hog\"" "$NOT_OPENED"
+check "a hog: the kernel holds it" refused "lines held on /dev/$(cat $HOGGED/bank0/chip_name): pin 1 (line 1) by the kernel (a driver or a hog), named \"the-hog\"" "$NOT_OPENED"
+# decided for each line: a program that holds lines of another chip changes nothing
+start "$PORT"
+run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
+check "a hog beside a program's lines elsewhere: still the kernel's" err_has "pin 1 (line 1) by the kernel (a driver or a hog), named \"the-hog\""
+finish
+# a request of the first version names no lines: its holder cannot be known, and neither is claimed
+/velmor/bin/line_watch --hold-v1 /dev/$(cat $HOGGED/bank0/chip_name) 3 > /tmp/holding &
+HOLDER=$!
+sleep 1
+run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
+check "a first-version holder: only its name" err_has "pin 3 (line 3) named \"v1-holder\""
+check "a first-version holder: the hog no longer claimed the kernel's" err_has "pin 1 (line 1) named \"the-hog\""
+kill $HOLDER
 echo 0 > $HOGGED/live
 
 echo "# the chip removed while the program waits at the menu"
@@ -285,7 +341,11 @@ start "$PORT"
 answer '3\n'
 echo 0 > $SIM/live
 answer '3\n'
+# a change of direction fails, and so does reading them back: the directions are unknown
+answer '1\n1\n5\n85\nq\n'
 finish
+check "directions unknown: choice 5 writes nothing and says so" sh -c "! grep -qF 'The Byte value  85 is sent' /tmp/out"
+check "directions unknown: the reason" err_has "the pins' directions are not known: reading them from /dev/$CHIP: No such device"
 check "the next read is reported: the system's reason" err_has "reading the pins of /dev/$CHIP: No such device"
 check "the next read is reported: the program's report" err_has "error: Could not read GPIO state via CGOS"
 check "quit still ends cleanly" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -q 'VELMOR GPIO FUNCTION completed.' /tmp/out"
