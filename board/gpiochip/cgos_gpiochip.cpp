@@ -46,7 +46,7 @@ static int g_openError = 0;  // why the chip could not be opened, where that was
 static char g_path[PATH_SIZE];
 static uint32_t g_offsets[PORT_LINES];
 static uint32_t g_direction = PORT_MASK;  // a set bit is an input, as the program's port has it
-static bool g_directionKnown = false;      // g_direction is what the kernel last said
+static bool g_directionKnown = false;     // g_direction is what the kernel last said
 static uint32_t g_latch = 0;              // the bits last written, for the pins that drive
 static uint64_t g_bias = 0;               // the bias of every pin while it is an input; 0: as it is
 
@@ -197,7 +197,8 @@ static bool ChipPath(const char *chip, LabelSearch *search)
         return true;
     }
     if (AllDigits(chip)) {
-        snprintf(g_path, sizeof g_path, "%s/%s%.*s", DEVICES, CHIP_PREFIX, static_cast<int>(CHIP_TEXT_SIZE - 16), chip);
+        snprintf(g_path, sizeof g_path, "%s/%s%.*s", DEVICES, CHIP_PREFIX,
+                 static_cast<int>(CHIP_TEXT_SIZE - 16), chip);
         if (access(g_path, F_OK) == 0) return true;
     }
     if (strncmp(chip, CHIP_PREFIX, sizeof CHIP_PREFIX - 1) == 0) {
@@ -425,7 +426,8 @@ static void SayLinesTaken()
         if (last == pin)
             snprintf(item, sizeof item, "pin %zu line %u", pin, g_offsets[pin]);
         else
-            snprintf(item, sizeof item, "pins %zu-%zu lines %u-%u", pin, last, g_offsets[pin], g_offsets[last]);
+            snprintf(item, sizeof item, "pins %zu-%zu lines %u-%u", pin, last, g_offsets[pin],
+                     g_offsets[last]);
         Append(lines, item);
         pin = last + 1;
     }
@@ -437,8 +439,8 @@ static void SayLinesTaken()
         }
     char line[BUSY_SIZE];
     snprintf(line, sizeof line, "%s (%.*s \"%.*s\"): %s%s%s", g_path, static_cast<int>(sizeof chip.name),
-             chip.name, static_cast<int>(sizeof chip.label), chip.label, lines, bias[0] != '\0' ? "; bias " : "",
-             bias);
+             chip.name, static_cast<int>(sizeof chip.label), chip.label, lines,
+             bias[0] != '\0' ? "; bias " : "", bias);
     Say(line);
 }
 
@@ -446,12 +448,12 @@ static void SayLinesTaken()
 // interface lists its chip and lines in its descriptor's fdinfo; one of the first version
 // ("gpio-linehandle", "gpio-event": libgpiod 1.6's gpioset and gpiomon) lists nothing.
 struct Holders {
-    const char *chipName;               // ours, as fdinfo names it: gpiochipN
-    uint32_t busy;                      // the pins whose lines are held
-    pid_t holder[PORT_LINES];           // the process that holds each pin's line, or 0
-    char command[PORT_LINES][NAME_MAX]; // its command, as fuser names it
-    bool firstVersionOpen;              // a request of the first version is open somewhere
-    bool everyProcessSeen;              // every process's descriptors could be read
+    const char *chipName;                // ours, as fdinfo names it: gpiochipN
+    uint32_t busy;                       // the pins whose lines are held
+    pid_t holder[PORT_LINES];            // the process that holds each pin's line, or 0
+    char command[PORT_LINES][NAME_MAX];  // its command, as fuser names it
+    bool firstVersionOpen;               // a request of the first version is open somewhere
+    bool everyProcessSeen;               // every process's descriptors could be read
 };
 
 static void ReadCommand(const char *process, char *command, size_t size)
@@ -476,13 +478,24 @@ static void ReadRequest(const char *process, const char *fd, Holders *holders)
         holders->everyProcessSeen = false;
         return;
     }
+    static const char CHIP_FIELD[] = "gpio-chip:";
+    static const char LINE_FIELD[] = "gpio-line:";
+    const size_t chipLength = strlen(holders->chipName);
     bool ours = false;
     char line[256];
     while (fgets(line, sizeof line, info) != nullptr) {
-        char chip[CHIP_TEXT_SIZE];
-        unsigned offset = 0;
-        if (sscanf(line, "gpio-chip: %255s", chip) == 1) ours = strcmp(chip, holders->chipName) == 0;
-        if (!ours || sscanf(line, "gpio-line: %u", &offset) != 1) continue;
+        if (strncmp(line, CHIP_FIELD, sizeof CHIP_FIELD - 1) == 0) {
+            const char *name = line + sizeof CHIP_FIELD - 1;
+            name += strspn(name, " \t");
+            ours = strncmp(name, holders->chipName, chipLength) == 0 &&
+                   (name[chipLength] == '\n' || name[chipLength] == '\0');
+        }
+        if (!ours || strncmp(line, LINE_FIELD, sizeof LINE_FIELD - 1) != 0) continue;
+        const char *number = line + sizeof LINE_FIELD - 1;
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long offset = strtoul(number, &end, 10);
+        if (end == number || errno != 0) continue;
         for (size_t pin = 0; pin < PORT_LINES; ++pin)
             if (g_offsets[pin] == offset && (holders->busy & (1u << pin)) != 0) {
                 holders->holder[pin] = static_cast<pid_t>(strtol(process, nullptr, 10));
@@ -517,7 +530,8 @@ static void FindHolders(Holders *holders)
             target[length] = '\0';
             if (strcmp(target, "anon_inode:gpio-line") == 0)
                 ReadRequest(process->d_name, fd->d_name, holders);
-            else if (strcmp(target, "anon_inode:gpio-linehandle") == 0 || strcmp(target, "anon_inode:gpio-event") == 0)
+            else if (strcmp(target, "anon_inode:gpio-linehandle") == 0 ||
+                     strcmp(target, "anon_inode:gpio-event") == 0)
                 holders->firstVersionOpen = true;
         }
         closedir(descriptors);
@@ -556,15 +570,16 @@ static void SayBusy()
         // The kernel's own users and programs that gave no name show none (debugfs shows "?").
         const bool unnamed = info.consumer[0] == '\0' || strcmp(info.consumer, "?") == 0;
         char name[sizeof info.consumer + 16];
-        snprintf(name, sizeof name, unnamed ? "of no name" : "named \"%.*s\"", static_cast<int>(sizeof info.consumer),
-                 info.consumer);
+        snprintf(name, sizeof name, unnamed ? "of no name" : "named \"%.*s\"",
+                 static_cast<int>(sizeof info.consumer), info.consumer);
         char by[NAME_MAX + 64] = "";
         if (holders.holder[pin] != 0)
-            snprintf(by, sizeof by, "by process %d (%s), ", static_cast<int>(holders.holder[pin]), holders.command[pin]);
+            snprintf(by, sizeof by, "by process %d (%s), ", static_cast<int>(holders.holder[pin]),
+                     holders.command[pin]);
         else if (kernelKnown)
             snprintf(by, sizeof by, "by the kernel (a driver or a hog), ");
-        length += snprintf(line + length, sizeof line - static_cast<size_t>(length), "%s pin %zu (line %u) %s%s",
-                           between, pin, info.offset, by, name);
+        length += snprintf(line + length, sizeof line - static_cast<size_t>(length),
+                           "%s pin %zu (line %u) %s%s", between, pin, info.offset, by, name);
         between = ";";
     }
     Say(line);

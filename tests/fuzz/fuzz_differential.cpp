@@ -125,7 +125,8 @@ struct Session {
             answer.erase(0, sizeof BYTE_PROMPT - 1);
             int32_t shown = 0;
             // An answer without a number writes the previous value again: nothing to compare.
-            if (LeadingNumber(answer, &shown) && (static_cast<uint32_t>(shown) & LOW_BYTE) != static_cast<uint32_t>(value))
+            if (LeadingNumber(answer, &shown) &&
+                (static_cast<uint32_t>(shown) & LOW_BYTE) != static_cast<uint32_t>(value))
                 Broken("wrote " + std::to_string(value) + " with \"" + answer + "\" on the screen");
         }
     }
@@ -171,7 +172,8 @@ static std::vector<int> Answers(const char *type, const Plan &plan)
         from = session.screen.find(BYTE_PROMPT, from) + 1;
         if (i < plan.typedAhead) continue;
         if (plan.resizes[i] != NO_RESIZE) {
-            size.ws_col = plan.resizes[i] == OTHER_WIDTH && size.ws_col == WIDTH ? OTHER_WIDTH_COLUMNS : WIDTH;
+            size.ws_col =
+                plan.resizes[i] == OTHER_WIDTH && size.ws_col == WIDTH ? OTHER_WIDTH_COLUMNS : WIDTH;
             ioctl(session.master, TIOCSWINSZ, &size);
             if (plan.resizes[i] == SAME_SIZE) kill(session.child, SIGWINCH);
         }

@@ -36,7 +36,8 @@ static char g_drawing[LongestDrawing(sizeof PROMPT, LINE_BYTES)];
 struct Screen {
     VTerm *vterm;
     size_t rows, columns;
-    Screen(size_t height, size_t width) : vterm(vterm_new(static_cast<int>(height), static_cast<int>(width))), rows(height), columns(width)
+    Screen(size_t height, size_t width)
+        : vterm(vterm_new(static_cast<int>(height), static_cast<int>(width))), rows(height), columns(width)
     {
         vterm_set_utf8(vterm, 1);
         vterm_screen_reset(vterm_obtain_screen(vterm), 1);
@@ -64,7 +65,8 @@ struct Screen {
             VTermScreenCell cell;
             vterm_screen_get_cell(vterm_obtain_screen(vterm), {row, column}, &cell);
             const int codes = cell.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
-            for (int i = 0; i < codes && cell.chars[i] != 0; ++i) cells += std::to_string(cell.chars[i]) + ",";
+            for (int i = 0; i < codes && cell.chars[i] != 0; ++i)
+                cells += std::to_string(cell.chars[i]) + ",";
             cells += cell.width == 2 ? "W|" : "|";
         }
         return cells;
@@ -113,8 +115,9 @@ struct Session {
 
     void Draw(LineChange change)
     {
-        const LineToDraw draw = {prompt, promptCount, g_edit.line, g_edit.count, g_edit.cursor,
-                                 width,  change == LINE_APPENDED, screen.rows};
+        const LineToDraw draw = {
+            prompt,     promptCount, g_edit.line, g_edit.count, g_edit.cursor, width, change == LINE_APPENDED,
+            screen.rows};
         const size_t length = RenderLine(draw, &drawn, g_drawing, sizeof g_drawing);
         if (length == 0) Broken("a drawing that did not fit");
         LineEditKeepCursorFrom(&g_edit, drawn.firstShown);
@@ -131,14 +134,16 @@ struct Session {
         const ScreenPosition promptEnd = PlaceCharacters(prompt, promptCount, {0, 0}, width);
         const ScreenPosition end = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, width);
         const int drawingRows = static_cast<int>(end.row) + 1;
-        const int shownRows = drawingRows < static_cast<int>(screen.rows) ? drawingRows : static_cast<int>(screen.rows);
+        const int shownRows =
+            drawingRows < static_cast<int>(screen.rows) ? drawingRows : static_cast<int>(screen.rows);
         // Written once from the top, the drawing's first row still shown is the screen's first.
         const int top = screen.Cursor().row - static_cast<int>(drawn.cursorRow - drawn.rowsGone);
         for (int row = 0; row < shownRows; ++row)
             if (top + row < 0 || screen.Cells(top + row) != once.Cells(row))
                 Broken("row " + std::to_string(row) + " of the drawing at width " + std::to_string(width) +
                        " is not the line written once");
-        if (top < 0 || top > static_cast<int>(screen.rows)) Broken("the drawing's first row is off the screen");
+        if (top < 0 || top > static_cast<int>(screen.rows))
+            Broken("the drawing's first row is off the screen");
     }
 
     // As the editor does after a resize: a new row, the prompt's row, the line drawn whole.
@@ -176,8 +181,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Utf8Locale utf8;
     const size_t width = NARROWEST + data[0] % WIDTHS;
     const size_t height = LOWEST + data[1] % HEIGHTS;
-    const TerminalKeys keys = {data[2], data[3], data[4], data[5], data[6], data[7],
-                               (data[8] & 1) != 0, (data[8] & 2) != 0, (data[8] & 4) != 0};
+    const TerminalKeys keys = {data[2],
+                               data[3],
+                               data[4],
+                               data[5],
+                               data[6],
+                               data[7],
+                               (data[8] & 1) != 0,
+                               (data[8] & 2) != 0,
+                               (data[8] & 4) != 0};
     LineEditReset(&g_edit);
     KeyReaderReset();
     KeyReaderUseTerminalKeys(keys);
@@ -196,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         session.Apply(KeyReaderFeed(data[at], &character), character);
         unsigned char again = 0;
-        while (KeyReaderTakeByteToFeedAgain(&again)) session.Apply(KeyReaderFeed(again, &character), character);
+        while (KeyReaderTakeByteToFeedAgain(&again))
+            session.Apply(KeyReaderFeed(again, &character), character);
     }
     return 0;
 }

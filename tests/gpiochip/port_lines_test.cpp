@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptyItem", "gpiochip0:0-3,,4-7", "an empty line in the list"},
         Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
         Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
-        Refused{"TwoChips", "gpiochip0:8-11,gpiochip1:0-3", "a port is on one chip: name one chip, then its eight lines"},
+        Refused{"TwoChips", "gpiochip0:8-11,gpiochip1:0-3",
+                "a port is on one chip: name one chip, then its eight lines"},
         // the kernel's names have 31 characters at most
         Refused{"NameOf32Characters", "gpiochip0:ABCDEFGHIJKLMNOPQRSTUVWXYZ012345,1-7",
                 "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},

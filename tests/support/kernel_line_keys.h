@@ -49,7 +49,8 @@ unsigned char RandomKey(Random &random, unsigned char usual, unsigned char other
 template <typename Random>
 Keys RandomKeys(Random &random)
 {
-    Keys keys = {0, 0, 0, 0, 0, 0, random() % 4 != 0, random() % 2 != 0, random() % 4 != 0, random() % 4 != 0};
+    Keys keys = {
+        0, 0, 0, 0, 0, 0, random() % 4 != 0, random() % 2 != 0, random() % 4 != 0, random() % 4 != 0};
     keys.erase = RandomKey(random, random() % 2 ? DEL : CTRL_H, 0x07, keys);
     keys.kill = RandomKey(random, 0x15, 0x18, keys);
     keys.wordErase = RandomKey(random, 0x17, 0x19, keys);
@@ -138,13 +139,15 @@ std::string RandomLine(Random &random, const Keys &keys)
             if (key == keys.quoteNext || key == keys.endOfInput || Excluded(key, keys, false)) continue;
             // the kernel looks at a character's first byte for word erase; without iutf8 it
             // erases a byte of a character
-            if (key == keys.wordErase && key != keys.erase && key != keys.kill && (beyondAscii || !keys.extended))
+            if (key == keys.wordErase && key != keys.erase && key != keys.kill &&
+                (beyondAscii || !keys.extended))
                 continue;
             if (key == keys.erase && !keys.utf8 && beyondAscii) continue;
             line += static_cast<char>(key);
             afterOneColumn = false;
-        } else if (pick == 8 && keys.extended && keys.quoteNext != keys.erase && keys.quoteNext != keys.kill &&
-                   keys.quoteNext != keys.wordErase && keys.quoteNext != keys.endOfInput) {
+        } else if (pick == 8 && keys.extended && keys.quoteNext != keys.erase &&
+                   keys.quoteNext != keys.kill && keys.quoteNext != keys.wordErase &&
+                   keys.quoteNext != keys.endOfInput) {
             // the quoting key and what it quotes
             const unsigned char quoted = static_cast<unsigned char>(random() % 0x80);
             if (Excluded(quoted, keys, true) || quoted == 'q') continue;

@@ -214,7 +214,8 @@ TEST(ShellJobs, ARunGoesOnInTheBackground)
     job.Shell("echo typed-for-the-shell");
     ASSERT_TRUE(job.tmux.WaitFor("\ntyped-for-the-shell")) << job.tmux.Screen();
     // Still running after the shell took its line: it writes on, and is not stopped.
-    EXPECT_TRUE(MoreOutputThan(job.tmux, Occurrences(job.tmux.Screen(true), "Output: 0x"))) << job.tmux.Screen();
+    EXPECT_TRUE(MoreOutputThan(job.tmux, Occurrences(job.tmux.Screen(true), "Output: 0x")))
+        << job.tmux.Screen();
     EXPECT_NE(StateOf(program), 'T') << "stopped in the background";
     EXPECT_EQ(job.tmux.Screen(true).find("Values written"), std::string::npos) << "a run ended";
     job.Shell("fg");

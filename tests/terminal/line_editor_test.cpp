@@ -545,7 +545,8 @@ TEST(RenderedScreen, EnterMidLineLeavesTheWholeLineShown)
     tmux.Keys("000000000000012 Home Enter");
     ASSERT_TRUE(tmux.WaitFor("The Byte value  12 is sent")) << tmux.Screen();
     const std::string screen = tmux.Settled();
-    EXPECT_NE(screen.find(text::BYTE_PROMPT + "000000000\n000012\nThe Byte value  12 is sent"), std::string::npos)
+    EXPECT_NE(screen.find(text::BYTE_PROMPT + "000000000\n000012\nThe Byte value  12 is sent"),
+              std::string::npos)
         << screen;
 }
 
@@ -580,7 +581,10 @@ TEST(TheTerminalsKeys, WordEraseIsACharacterWithoutIexten)
     settings.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
     terminal.Start(OnFakeBoard(""));
-    EXPECT_EQ(WriteBytes(terminal, {"8\x17" "9"}), std::vector<int>{8}) << terminal.screen;
+    EXPECT_EQ(WriteBytes(terminal, {"8\x17"
+                                    "9"}),
+              std::vector<int>{8})
+        << terminal.screen;
 }
 
 // On the kernel's line with TIOCSTI refused, a Tab that ended a run shows at the menu's prompt as

@@ -31,7 +31,8 @@ struct Tmux {
     std::pair<long, long> Shown(const std::string &format) const
     {
         std::pair<long, long> numbers = {-1, -1};
-        FILE *shown = popen(("tmux -S " + socket + " display -p -t " + session + " '" + format + "'").c_str(), "r");
+        FILE *shown =
+            popen(("tmux -S " + socket + " display -p -t " + session + " '" + format + "'").c_str(), "r");
         if (shown == nullptr) return numbers;
         if (fscanf(shown, "%ld %ld", &numbers.first, &numbers.second) < 1) numbers.first = -1;
         pclose(shown);

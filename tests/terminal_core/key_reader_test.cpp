@@ -118,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
               "5"},
         Typed{"LoneEscClears", {"1\x1b", "2"}, "1 clear 2"},
         // Alt with a character of several bytes does nothing, as Alt with most keys
-        Typed{"AltWithACharacterOfSeveralBytes", {"12\x1b\xc3\xa9" "3"}, "1 2 3"},
+        Typed{"AltWithACharacterOfSeveralBytes",
+              {"12\x1b\xc3\xa9"
+               "3"},
+              "1 2 3"},
         Typed{"AltWithACharacterCutShort", {"\x1b\xe6\x97", "4"}, "4"},
         Typed{"EscEscClearsOnceThenWaits", {"\x1b\x1b", "3"}, "clear clear 3"},
         Typed{"EscBeforeAControlKeyStandsAlone", {"\x1b\x01"}, "clear home"},
@@ -175,25 +178,53 @@ constexpr unsigned char DEL = 0x7f, U = 0x15, W = 0x17, D = 0x04, R = 0x12, V = 
 INSTANTIATE_TEST_SUITE_P(
     Stty, KeysSetWithStty,
     testing::Values(
-        SetKeys{"PrintableKeys", {'#', '@', 'x', 'd', 'r', 'v'}, "1#@xd2r3v#", "1 erase kill erase-word eof 2 3 #"},
+        SetKeys{"PrintableKeys",
+                {'#', '@', 'x', 'd', 'r', 'v'},
+                "1#@xd2r3v#",
+                "1 erase kill erase-word eof 2 3 #"},
         SetKeys{"EraseBeforeWordEraseBeforeKill", {'a', 'a', 'a', D, R, V}, "a", "erase"},
         SetKeys{"WordEraseBeforeKill", {DEL, U, U, D, R, V}, "\x15", "erase-word"},
-        SetKeys{"KeysBeforeTheQuotingKey", {V, U, W, D, R, V}, "3\x16" "5", "3 erase 5"},
-        SetKeys{"WordEraseBeforeTheQuotingKey", {DEL, U, V, D, R, V}, "\x16" "5", "erase-word 5"},
-        SetKeys{"KillOverTheQuotingKey", {DEL, U, W, D, R, U}, "1\x15" "2", "1 kill 2"},
+        SetKeys{"KeysBeforeTheQuotingKey",
+                {V, U, W, D, R, V},
+                "3\x16"
+                "5",
+                "3 erase 5"},
+        SetKeys{"WordEraseBeforeTheQuotingKey",
+                {DEL, U, V, D, R, V},
+                "\x16"
+                "5",
+                "erase-word 5"},
+        SetKeys{"KillOverTheQuotingKey",
+                {DEL, U, W, D, R, U},
+                "1\x15"
+                "2",
+                "1 kill 2"},
         // word erase with the extended keys off: a character, unless the byte is erase or kill too
         SetKeys{"WordEraseOffWithoutIexten", {DEL, U, W, D, R, V, false}, "\x17\x12\x16", "^W ^R ^V"},
         SetKeys{"WordEraseWithoutIextenWhereItIsKillToo", {DEL, W, W, D, R, V, false}, "\x17", "erase-word"},
-        SetKeys{"TheUsersKeyBeforeTheEditors", {0x01, 0x05, 0x0b, D, R, V}, "\x01\x05\x0b", "erase kill erase-word"},
+        SetKeys{"TheUsersKeyBeforeTheEditors",
+                {0x01, 0x05, 0x0b, D, R, V},
+                "\x01\x05\x0b",
+                "erase kill erase-word"},
         SetKeys{"EscAsErase", {0x1b, U, W, D, R, V}, "1\x1b", "1 erase"},
         SetKeys{"LineEndBeforeEndOfInput", {DEL, U, W, '\n', R, V}, "\n", "enter"},
         SetKeys{"EraseSetToTheLineEnd", {'\n', U, W, D, R, V}, "1\r", "1 erase"},
-        SetKeys{"CarriageReturnIsACharacterWithoutIcrnl", {DEL, U, W, D, R, V, true, false}, "1\r\n",
+        SetKeys{"CarriageReturnIsACharacterWithoutIcrnl",
+                {DEL, U, W, D, R, V, true, false},
+                "1\r\n",
                 "1 ^M enter"},
         SetKeys{"CarriageReturnGoesWithIgncr", {DEL, U, W, D, R, V, true, true, true}, "1\r\n", "1 enter"},
         SetKeys{"EscBeforeAKeyOfTheTerminalsStandsAlone", {'#', U, W, D, R, V}, "1\x1b#", "1 clear erase"},
-        SetKeys{"EraseTakesACharacterBegun", {DEL, U, W, D, R, V}, "1\xc3\x7f" "2", "1 2"},
-        SetKeys{"AByteAboveAsciiSetAsKill", {DEL, 0xe9, W, D, R, V}, "1\xe9" "2", "1 kill 2"}),
+        SetKeys{"EraseTakesACharacterBegun",
+                {DEL, U, W, D, R, V},
+                "1\xc3\x7f"
+                "2",
+                "1 2"},
+        SetKeys{"AByteAboveAsciiSetAsKill",
+                {DEL, 0xe9, W, D, R, V},
+                "1\xe9"
+                "2",
+                "1 kill 2"}),
     [](const testing::TestParamInfo<SetKeys> &info) { return std::string(info.param.name); });
 
 TEST(Characters, InTheCLocaleOnlyAsciiInserts)

@@ -125,9 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"EndOfInputKeyDeletesUnderTheCursor", {"123" + HOME + "\x04"}, "|23"},
         Edit{"EndOfInputKeyAtTheEndDoesNothing", {"12\x04"}, "12|"},
         // terminals join these with their neighbours, or not: the line takes none of them
-        Edit{"ZeroWidthJoinerIsNotTaken", {"1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9" "2"},
-             "1\xf0\x9f\x91\xa8\xf0\x9f\x91\xa9" "2|"},
-        Edit{"SkinToneAfterAWideCharacterIsNotTaken", {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb"}, "\xf0\x9f\x91\x8d|"},
+        Edit{"ZeroWidthJoinerIsNotTaken",
+             {"1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"
+              "2"},
+             "1\xf0\x9f\x91\xa8\xf0\x9f\x91\xa9"
+             "2|"},
+        Edit{"SkinToneAfterAWideCharacterIsNotTaken",
+             {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb"},
+             "\xf0\x9f\x91\x8d|"},
         Edit{"SkinToneAfterANarrowCharacterStandsAlone", {"1\xf0\x9f\x8f\xbb"}, "1\xf0\x9f\x8f\xbb|"}),
     [](const testing::TestParamInfo<Edit> &info) { return std::string(info.param.name); });
 

@@ -350,14 +350,21 @@ TEST(Scrolling, ALineTallerThanTheScreenIsDrawnFromTheScreensTop)
     static char bytes[4 * LINE_BYTES + 1024];
     const auto apply = [&](EditorKey key, const LineCharacter &character) {
         const EditResult result = LineEditApply(&g_edit, key, character);
-        const LineToDraw draw = {prompt.data(), prompt.size(), g_edit.line,  g_edit.count,
-                                 g_edit.cursor, width,         result.change == LINE_APPENDED, rows};
+        const LineToDraw draw = {prompt.data(),
+                                 prompt.size(),
+                                 g_edit.line,
+                                 g_edit.count,
+                                 g_edit.cursor,
+                                 width,
+                                 result.change == LINE_APPENDED,
+                                 rows};
         const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
         ASSERT_GT(length, 0u);
         LineEditKeepCursorFrom(&g_edit, drawn.firstShown);
         screen.Write(std::string(bytes, length));
     };
-    for (int i = 0; i < 58; ++i) apply(KEY_CHARACTER, AsciiCharacter(static_cast<unsigned char>('a' + i % 26)));
+    for (int i = 0; i < 58; ++i)
+        apply(KEY_CHARACTER, AsciiCharacter(static_cast<unsigned char>('a' + i % 26)));
     // "P:" and 58 characters fill 6 rows of 10: the first 2 have scrolled away.
     EXPECT_EQ(screen.Text(0), "stuvwxyzab");
     EXPECT_EQ(drawn.firstShown, 18u);

@@ -17,10 +17,10 @@ extern "C" int ioctl(int fd, unsigned long request, ...)
     va_end(arguments);
     static unsigned long calls = 0;
     const char *failing = getenv("VELMOR_FAILING_IOCTL");
-    const unsigned long named = failing == nullptr                        ? 0
-                                : strcmp(failing, "lineinfo") == 0        ? GPIO_V2_GET_LINEINFO_IOCTL
-                                : strcmp(failing, "get_values") == 0      ? GPIO_V2_LINE_GET_VALUES_IOCTL
-                                                                          : 0;
+    const unsigned long named = failing == nullptr                   ? 0
+                                : strcmp(failing, "lineinfo") == 0   ? GPIO_V2_GET_LINEINFO_IOCTL
+                                : strcmp(failing, "get_values") == 0 ? GPIO_V2_LINE_GET_VALUES_IOCTL
+                                                                     : 0;
     const char *from = getenv("VELMOR_FAILING_FROM");
     if (named != 0 && request == named && ++calls >= strtoul(from != nullptr ? from : "1", nullptr, 10)) {
         errno = EIO;

@@ -59,7 +59,8 @@ int main(int argc, char **argv)
     gpio_v2_line_info_changed change;
     while (read(chip, &change, sizeof change) == static_cast<ssize_t>(sizeof change)) {
         if (change.event_type != GPIO_V2_LINE_CHANGED_CONFIG) continue;
-        printf("%u %s\n", change.info.offset, (change.info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0 ? "output" : "input");
+        printf("%u %s\n", change.info.offset,
+               (change.info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0 ? "output" : "input");
         fflush(stdout);
     }
     return 0;

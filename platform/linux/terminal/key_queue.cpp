@@ -146,7 +146,8 @@ TerminalRead QueueReadyKeys()
         return TERMINAL_READ;
     }
     if (got == 0 || errno == EIO) return TERMINAL_ENDED;
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? TERMINAL_NOTHING_READY : TERMINAL_FAILED;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? TERMINAL_NOTHING_READY
+                                                                     : TERMINAL_FAILED;
 }
 
 bool LineOrEndWaiting()

@@ -44,7 +44,7 @@ static size_t g_promptCount = 0;
 static size_t g_width = 0;
 static size_t g_height = 0;
 static ScreenDrawn g_drawn;
-static bool g_letGo = false;  // the editor let the terminal go in the middle of the line
+static bool g_letGo = false;         // the editor let the terminal go in the middle of the line
 static bool g_inForeground = false;  // known since the last stop, continue or signal
 static unsigned char g_lineText[LINE_BYTES + 1];
 

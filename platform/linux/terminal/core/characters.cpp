@@ -21,9 +21,9 @@ struct CodeRange {
 // numbers, invisible operators, tags. Terminals join, hide, reorder or show them as they each see
 // fit, and give them other widths than the locale does.
 static const CodeRange FORMAT_CHARACTERS[] = {
-    {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},     {0x6dd, 0x6dd},   {0x70f, 0x70f},
-    {0x890, 0x891},     {0x8e2, 0x8e2},     {0x180e, 0x180e},   {0x200b, 0x200f}, {0x202a, 0x202e},
-    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb}, {0x110bd, 0x110bd},
+    {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},     {0x6dd, 0x6dd},     {0x70f, 0x70f},
+    {0x890, 0x891},     {0x8e2, 0x8e2},     {0x180e, 0x180e},   {0x200b, 0x200f},   {0x202a, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
     {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
     {0xe0020, 0xe007f},
 };
@@ -74,7 +74,8 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     if (used == static_cast<size_t>(-2) && decoder->pendingLength < CHARACTER_BYTES)
         return DECODED_MORE_NEEDED;
     // The bytes fed, whatever they make: a character, or shown as they are.
-    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false, JOINS_NOTHING};
+    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false,
+                  JOINS_NOTHING};
     memcpy(character->bytes, decoder->pending, decoder->pendingLength);
     DecoderReset(decoder);
     const bool decoded = used != static_cast<size_t>(-1) && used != static_cast<size_t>(-2);
@@ -135,7 +136,8 @@ size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *charact
         LineCharacter &character = characters[count++];
         character = AsciiCharacter(byte);
         if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
-        if (character.form == FORM_CONTROL) character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false, JOINS_NOTHING};
+        if (character.form == FORM_CONTROL)
+            character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false, JOINS_NOTHING};
     }
     if (count < capacity)
         count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);

@@ -42,8 +42,9 @@ struct ControlKey {
 // The control keys of bash that the editor keeps; the terminal's own come before them. Backspace
 // is DEL or Ctrl-H, whichever the terminal sends. Enter is the line end the terminal gives.
 static const ControlKey CONTROLS[] = {
-    {Control('A'), KEY_HOME},           {Control('E'), KEY_END},   {Control('K'), KEY_KILL_TO_END},
-    {Control('H'), KEY_ERASE_CHARACTER}, {DELETE_KEY, KEY_ERASE_CHARACTER},
+    {Control('A'), KEY_HOME},          {Control('E'), KEY_END},
+    {Control('K'), KEY_KILL_TO_END},   {Control('H'), KEY_ERASE_CHARACTER},
+    {DELETE_KEY, KEY_ERASE_CHARACTER},
 };
 
 // Alt with a key, as Esc followed at once by it.
@@ -250,7 +251,10 @@ EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character)
     return FeedPlain(byte, character);
 }
 
-bool KeyReaderTimesOut() { return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE || g_state == ALT_CHARACTER; }
+bool KeyReaderTimesOut()
+{
+    return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE || g_state == ALT_CHARACTER;
+}
 
 EditorKey KeyReaderTimeout()
 {

@@ -135,7 +135,8 @@ static bool HasOneToStandOn(const LineEdit &edit)
 static LineChange Insert(LineEdit *edit, const LineCharacter &character)
 {
     if (edit->bytes + character.length > LINE_BYTES) return LINE_UNCHANGED;
-    if (!LineTakes(character, edit->cursor > 0 ? &edit->line[edit->cursor - 1] : nullptr)) return LINE_UNCHANGED;
+    if (!LineTakes(character, edit->cursor > 0 ? &edit->line[edit->cursor - 1] : nullptr))
+        return LINE_UNCHANGED;
     if (StandsOnThePrevious(character) && !HasOneToStandOn(*edit)) return LINE_UNCHANGED;
     const bool atEnd = edit->cursor == edit->count;
     memmove(edit->line + edit->cursor + 1, edit->line + edit->cursor,
