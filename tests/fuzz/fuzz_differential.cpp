@@ -45,9 +45,11 @@ struct InputNumbers {
     unsigned operator()() { return at < size ? data[at++] : 0; }
 };
 
+static std::string g_plan;  // the input's session, as a failure describes it
+
 [[noreturn]] static void Broken(const std::string &what)
 {
-    fprintf(stderr, "invariant broken: %s\n", what.c_str());
+    fprintf(stderr, "invariant broken: %s\nthe session: %s\n", what.c_str(), g_plan.c_str());
     abort();
 }
 
@@ -215,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     InputNumbers numbers = {data, size};
     const Plan plan = RandomPlan(numbers, LINES);
+    g_plan = Described(plan.keys, plan.lines, plan.typedAhead);
     const std::vector<int> edited = Answers("xterm", plan);
     const std::vector<int> kernels = Answers("dumb", plan);
     if (edited != kernels || edited.size() != plan.lines.size())

@@ -141,7 +141,9 @@ struct Session {
         for (int row = 0; row < shownRows; ++row)
             if (top + row < 0 || screen.Cells(top + row) != once.Cells(row))
                 Broken("row " + std::to_string(row) + " of the drawing at width " + std::to_string(width) +
-                       " is not the line written once");
+                       " is not the line written once: " +
+                       (top + row < 0 ? "above the screen" : screen.Cells(top + row)) +
+                       " where once: " + once.Cells(row));
         if (top < 0 || top > static_cast<int>(screen.rows))
             Broken("the drawing's first row is off the screen");
     }
@@ -157,9 +159,22 @@ struct Session {
         Draw(LINE_CHANGED);
     }
 
-    void Apply(EditorKey key, const LineCharacter &character)
+    // False for a character libvterm gives another width than the locale: its tables are older
+    // than glibc's for some marks (U+061A is a combining mark to glibc, one column to libvterm).
+    // Such a character is drawn where libvterm puts it, which the renderer cannot know: the run
+    // stops there, since what it would check is libvterm's table, not the renderer.
+    static bool SameWidthInLibvterm(const LineCharacter &character)
     {
-        if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return;
+        if (character.form != FORM_PRINTABLE || character.length == 1) return true;
+        Screen scratch(1, 8);
+        scratch.Write("a" + std::string(reinterpret_cast<const char *>(character.bytes), character.length));
+        return scratch.Cursor().col == 1 + character.columns;
+    }
+
+    bool Apply(EditorKey key, const LineCharacter &character)
+    {
+        if (key == KEY_NOTHING || key == KEY_MORE_NEEDED) return true;
+        if (key == KEY_CHARACTER && !SameWidthInLibvterm(character)) return false;
         const EditResult result = LineEditApply(&g_edit, key, character);
         if (result.outcome != EDIT_GOES_ON) {
             // As the editor ends a line: drawn with the cursor at its end, the line end, and the
@@ -169,9 +184,10 @@ struct Session {
             LineEditBegin(&g_edit);
             screen.Write("\r\n" + PromptRow(width));
             drawn = {0, true, 0, width};
-            return;
+            return true;
         }
         if (result.change != LINE_UNCHANGED) Draw(result.change);
+        return true;
     }
 };
 
@@ -203,13 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (data[at] == PAUSE) {
-            if (KeyReaderTimesOut()) session.Apply(KeyReaderTimeout(), character);
+            if (KeyReaderTimesOut() && !session.Apply(KeyReaderTimeout(), character)) return 0;
             continue;
         }
-        session.Apply(KeyReaderFeed(data[at], &character), character);
+        if (!session.Apply(KeyReaderFeed(data[at], &character), character)) return 0;
         unsigned char again = 0;
         while (KeyReaderTakeByteToFeedAgain(&again))
-            session.Apply(KeyReaderFeed(again, &character), character);
+            if (!session.Apply(KeyReaderFeed(again, &character), character)) return 0;
     }
     return 0;
 }

@@ -102,6 +102,18 @@ inline bool Excluded(unsigned char key, const Keys &keys, bool quoted)
     return editorKey || key == DEL || key == CTRL_H;
 }
 
+// Whether one of the terminal's keys may be typed here: word erase (a byte that is word erase but
+// not erase, with iexten, or kill too without it) only while the line has no character beyond
+// ASCII, since the kernel looks at a character's first byte; erase then only with iutf8, since
+// without it the kernel erases a byte of a character. A word erase that is off is no key at all.
+inline bool KeyMayBeTyped(unsigned char key, const Keys &keys, bool beyondAscii)
+{
+    const bool wordErase = key == keys.wordErase && key != keys.erase && (keys.extended || key == keys.kill);
+    if (key == keys.wordErase && key != keys.erase && key != keys.kill && !keys.extended) return false;
+    if (wordErase && beyondAscii) return false;
+    return !(key == keys.erase && !keys.utf8 && beyondAscii);
+}
+
 // A line of random keys. Word erase is typed only while the line has no character beyond ASCII
 // (the kernel looks at a character's first byte), a character of no column only after one of one.
 template <typename Random>
@@ -122,9 +134,10 @@ std::string RandomLine(Random &random, const Keys &keys)
         } else if (pick < 5) {
             const unsigned char printable = static_cast<unsigned char>(0x20 + random() % 0x5f);
             if (printable == 'q' || Excluded(printable, keys, false)) continue;  // q leaves the prompt
+            if (printable == keys.quoteNext && keys.extended) continue;          // quoting comes below
+            // a printable key of the terminal's erases, as on the kernel's line, under its rules
+            if (TerminalKey(printable, keys) && !KeyMayBeTyped(printable, keys, beyondAscii)) continue;
             line += static_cast<char>(printable);
-            // a printable key of the terminal's erases or quotes, as on the kernel's line
-            if (printable == keys.quoteNext && keys.extended) continue;  // quoting comes below
             afterOneColumn = !TerminalKey(printable, keys);
         } else if (pick == 5) {
             line += CHARACTERS[random() % CHARACTERS.size()];
@@ -137,12 +150,7 @@ std::string RandomLine(Random &random, const Keys &keys)
             const unsigned char own[] = {keys.erase, keys.kill, keys.wordErase, keys.reprint};
             const unsigned char key = own[random() % 4];
             if (key == keys.quoteNext || key == keys.endOfInput || Excluded(key, keys, false)) continue;
-            // the kernel looks at a character's first byte for word erase; without iutf8 it
-            // erases a byte of a character
-            if (key == keys.wordErase && key != keys.erase && key != keys.kill &&
-                (beyondAscii || !keys.extended))
-                continue;
-            if (key == keys.erase && !keys.utf8 && beyondAscii) continue;
+            if (!KeyMayBeTyped(key, keys, beyondAscii)) continue;
             line += static_cast<char>(key);
             afterOneColumn = false;
         } else if (pick == 8 && keys.extended && keys.quoteNext != keys.erase &&

@@ -94,7 +94,7 @@ out_has() { grep -qF -- "$1" /tmp/out; }
 err_has() { grep -qF -- "$1" /tmp/err; }
 err_lines() { [ "$(wc -l < /tmp/err)" = "$1" ]; }
 # A session that ends as quit does says on standard error only the lines it took.
-completed() { status_is 0 && out_has "VELMOR GPIO FUNCTION completed." && err_lines 1 && err_has "libCgos.so (GPIO chip): /dev/"; }
+completed() { status_is 0 && out_has "VELMOR GPIO FUNCTION completed." && err_lines 1 && err_has "\"vsim-port\"): pin"; }
 
 all_lines() { for offset in 8 9 10 11 12 13 14 15; do "$@" $offset || return 1; done; }
 is_out() { direction_is $1 out; }
@@ -220,14 +220,14 @@ broke_before_made() {  # the lines that stop driving, then those that start
         END { for (i in m) if (!(m[i] in made)) bad = 1; exit bad }' /tmp/watch
 }
 start "$PORT"
-answer '1\n15\n'
-check "choice 1, 15: pins 0-3 inputs" is_in 8
-check "choice 1, 15: pins 4-7 outputs" is_out 12
+answer '1\n1\n2\n1\n1\n1\n1\n0\n0\n0\n0\n'
+check "choice 2: pins 0-3 inputs" is_in 8
+check "choice 2: pins 4-7 outputs" is_out 12
 /velmor/bin/line_watch /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/watch &
 WATCH=$!
 sleep 1
-answer '1\n240\n'
-check "choice 1, 15 to 240: lines 12-15 inputs before lines 8-11 drive" broke_before_made "12 13 14 15" "8 9 10 11"
+answer '2\n0\n0\n0\n0\n1\n1\n1\n1\n'
+check "choice 2, the pins trade places: lines 12-15 inputs before lines 8-11 drive" broke_before_made "12 13 14 15" "8 9 10 11"
 : > /tmp/watch
 answer '2\n1\n1\n1\n1\n0\n0\n0\n0\n'
 check "choice 2, back: lines 8-11 inputs before lines 12-15 drive" broke_before_made "8 9 10 11" "12 13 14 15"
