@@ -427,10 +427,11 @@ INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
                          NameOf<PlainLine>);
 
 // The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
-bool StartAtBytePromptInTmux(const Tmux &tmux)
+bool StartAtBytePromptInTmux(const Tmux &tmux, int width = 40, int height = 20,
+                             const std::string &before = "")
 {
-    if (!tmux.StartShell(40)) return false;
-    tmux.Literally(DemoCommand());
+    if (!tmux.StartShell(width, height)) return false;
+    tmux.Literally(DemoCommand(before));
     tmux.Keys("Enter");
     if (!tmux.WaitFor("q) Quit Program")) return false;
     tmux.Keys("5 Enter");
@@ -472,12 +473,8 @@ TEST(RenderedScreen, JoinedCharactersNeverMoveTheDrawingIntoTheMenu)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(tmux.StartShell(40, 30));  // room for the line's rows: nothing scrolls
-    tmux.Literally(DemoCommand("LC_ALL=C.UTF-8 "));
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
-    tmux.Keys("5 Enter");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    // room for the line's rows: nothing scrolls
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 40, 30, "LC_ALL=C.UTF-8 ")) << tmux.Screen();
     const std::string before = tmux.Settled();
     const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
     tmux.Keys("1");
@@ -497,12 +494,7 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
 {
     LINUX_ONLY();
     Tmux tmux;
-    ASSERT_TRUE(tmux.StartShell(40, 12));
-    tmux.Literally(DemoCommand());
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
-    tmux.Keys("5 Enter");
-    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT));
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 40, 12)) << tmux.Screen();
     tmux.Literally(std::string(600, '0'));
     tmux.Keys("Home");
     tmux.Keys("7");
