@@ -155,6 +155,14 @@ static EditorKey TerminalKeyCuttingShort(EditorKey key)
     return begun && key == KEY_ERASE_CHARACTER ? KEY_NOTHING : key;
 }
 
+// A byte of a character typed with Alt: it goes, and the character's next byte is waited for.
+static EditorKey FeedAltByte(unsigned char byte)
+{
+    LineCharacter ignored;
+    g_state = DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED ? ALT_CHARACTER : PLAIN;
+    return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+}
+
 // An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it; with
 // a character of several bytes, Alt with it too, which does nothing; before one of the terminal's
 // keys or a control key it stands alone, and the byte after it is a key of its own.
@@ -171,10 +179,8 @@ static EditorKey FeedAfterEscape(unsigned char byte)
         return KEY_MORE_NEEDED;
     }
     if (byte >= FIRST_NON_ASCII) {
-        LineCharacter ignored;
         DecoderReset(&g_decoder);
-        if (DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED) g_state = ALT_CHARACTER;
-        return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+        return FeedAltByte(byte);
     }
     if (byte < FIRST_PRINTABLE || byte == DELETE_KEY) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
     for (const ControlKey &alt : ALT_KEYS)
@@ -186,15 +192,11 @@ static EditorKey FeedAfterEscape(unsigned char byte)
 static EditorKey FeedAltCharacter(unsigned char byte)
 {
     EditorKey own = KEY_NOTHING;
-    const bool ownKey = TerminalKeyOf(byte, &own);
-    g_state = PLAIN;
-    LineCharacter ignored;
-    if (byte < FIRST_NON_ASCII || ownKey) {
+    if (byte < FIRST_NON_ASCII || TerminalKeyOf(byte, &own)) {
         DecoderReset(&g_decoder);
         return FeedAgainAfter(byte, KEY_NOTHING);
     }
-    if (DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED) g_state = ALT_CHARACTER;
-    return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+    return FeedAltByte(byte);
 }
 
 // The editor's control keys after the terminal's; any other goes into the line.
