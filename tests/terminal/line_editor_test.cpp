@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/ioctl.h>
@@ -557,9 +559,14 @@ TEST(RenderedScreen, FgDrawsAWrappedLineBelowTheShellsRows)
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "123456789\n012345", "fg\n")) << tmux.Screen();
     const std::string screen = tmux.Settled();
     EXPECT_NE(screen.find("Stopped"), std::string::npos) << screen;
-    // bash writes the job's command after fg: the line stands on the row after it
-    EXPECT_NE(screen.find("velmor-gpio-demo\n" + text::BYTE_PROMPT + "123456789\n012345"), std::string::npos)
-        << screen;
+    // bash writes the job's command after fg, over as many rows as its path takes: the line stands
+    // on the row after them, all of which stay whole
+    const size_t fg = screen.find("fg\n");
+    const size_t redrawn = screen.find(text::BYTE_PROMPT + "123456789\n012345", fg);
+    ASSERT_NE(redrawn, std::string::npos) << screen;
+    std::string command = screen.substr(fg + 3, redrawn - fg - 3);
+    command.erase(std::remove(command.begin(), command.end(), '\n'), command.end());
+    EXPECT_EQ(command.substr(command.size() - strlen("velmor-gpio-demo")), "velmor-gpio-demo") << screen;
     tmux.Keys("C-u q Enter q Enter");
     EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
 }
