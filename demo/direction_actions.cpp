@@ -6,6 +6,9 @@
 #include "gpio/velmor_gpio.h"
 #include "platform/console_output.h"
 
+// The byte choice 2 assembles, a pin at a time, kept at module level as the dialogue has always
+// kept it: written here and read nowhere else, on purpose. It is no record of the port's
+// directions (the board has those): nothing should start reading it as one.
 uint8_t g_directionMask = 0;
 
 static constexpr uint32_t ALL_OUTPUTS = 0x00;

@@ -12,6 +12,8 @@ void ReadPortByte()
 {
     uint32_t value = 0;
     if (Velmor1185VIRGPIOInputByte(&value) != GPIO_SUCCESS) {
+        // Reported as the pin read reports it, on purpose: users and their scripts know the
+        // dialogue's failure line for choice 3 as this one.
         ReportFailure(REPORT_INPUT_BIT);
         return;
     }

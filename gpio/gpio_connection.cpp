@@ -20,6 +20,9 @@ static GpioStatus FailStartup(GpioStatus code, const char *text)
 
 GpioStatus Velmor1185VIRGPIOInit()
 {
+    // Made at start and closed at shutdown, never waited on: kept on purpose, since its failure is
+    // a step of the dialogue ("error creating I/O event") that users can meet before the library
+    // is bound. Nothing should wait on it, nor should it be dropped.
     g_ioEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (g_ioEvent == nullptr) {
         ConsoleFormat(CONSOLE_OUT, "error creating I/O event - %u\n", static_cast<unsigned>(GetLastError()));

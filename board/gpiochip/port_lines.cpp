@@ -1,13 +1,29 @@
-// VELMOR_GPIO_LINES taken apart: the chip before the last ':', the lines after it.
+// VELMOR_GPIO_LINES taken apart (the chip before the last ':', the lines after it), and
+// VELMOR_GPIO_BIAS.
 #include "board/gpiochip/port_lines.h"
 
 #include <cstdio>
 #include <cstring>
+#include <linux/gpio.h>
 
 static constexpr uint64_t LARGEST_OFFSET = UINT32_MAX;  // the kernel's offsets are 32 bits
 static constexpr unsigned DECIMAL_BASE = 10;
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+struct BiasSpelling {
+    const char *name;
+    uint64_t flag;
+};
+
+// Floating inputs read noise on real hardware; the loopback wiring wants defined levels.
+// "disable" as libgpiod 1.6's tools spell it. The first spelling of a flag is the one said.
+static const BiasSpelling BIASES[] = {{"pull-up", GPIO_V2_LINE_FLAG_BIAS_PULL_UP},
+                                      {"pull-down", GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN},
+                                      {"disabled", GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                                      {"disable", GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                                      {"as-is", 0}};
+const char BIAS_CHOICES[] = "pull-up, pull-down, disabled or as-is";
 
 // [text, end) without the blanks around it.
 static void Trim(const char **text, const char **end)
@@ -18,13 +34,22 @@ static void Trim(const char **text, const char **end)
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A part that begins as a number does (a digit or a sign) and holds nothing a number could not
-// (hex digits, an x, signs and dashes) is meant as an offset: never looked up as a name.
+static bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A part written as a number is meant as an offset, never looked up as a name: digits with signs,
+// dashes and blanks (-1, +8, 8-15, a number too large), or a hexadecimal number (0x8). Anything
+// else is a name, though it begins with a digit (8a, 1e, 3V3_EN).
 static bool LooksNumeric(const char *text, const char *end)
 {
     if (text == end || (!IsDigit(*text) && *text != '-' && *text != '+')) return false;
+    const char *digits = text + (*text == '-' || *text == '+' ? 1 : 0);
+    if (end - digits > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        for (const char *c = digits + 2; c < end; ++c)
+            if (!IsHexDigit(*c)) return false;
+        return true;
+    }
     for (const char *c = text; c < end; ++c)
-        if (!IsDigit(*c) && strchr("abcdefABCDEFxX+- \t", *c) == nullptr) return false;
+        if (!IsDigit(*c) && strchr("+- \t", *c) == nullptr) return false;
     return true;
 }
 
@@ -107,6 +132,9 @@ static bool Item(Parse &parse, const char *text, const char *end)
     memcpy(named.name, text, static_cast<size_t>(length));
     named.name[length] = '\0';
     Add(parse, named);
+    PortLines &port = *parse.port;
+    if (port.nameCount < NAMES_KEPT) memcpy(port.names[port.nameCount], named.name, sizeof named.name);
+    ++port.nameCount;
     return true;
 }
 
@@ -148,6 +176,7 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         snprintf(why, WHY_SIZE, "a port is on one chip: name one chip, then its eight lines");
         return false;
     }
+    *port = {};
     memcpy(port->chip, chip, chipLength);
     port->chip[chipLength] = '\0';
     Parse parse = {port, 0, why};
@@ -160,6 +189,7 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
     }
     if (parse.count != PORT_LINES) {
         snprintf(why, WHY_SIZE, "%zu line%s, not %zu", parse.count, parse.count == 1 ? "" : "s", PORT_LINES);
+        port->miscounted = true;
         return false;
     }
     for (size_t pin = 1; pin < PORT_LINES; ++pin)
@@ -174,4 +204,30 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
             return false;
         }
     return true;
+}
+
+BiasParse ParseBias(const char *text, uint64_t *flag)
+{
+    *flag = 0;
+    if (text == nullptr) return BiasParse::UNSET;
+    // Blanks around the value are allowed, as around VELMOR_GPIO_LINES's parts; set but empty is
+    // as unset.
+    const char *end = text + strlen(text);
+    Trim(&text, &end);
+    if (text == end) return BiasParse::UNSET;
+    const size_t length = static_cast<size_t>(end - text);
+    for (const BiasSpelling &bias : BIASES)
+        if (strlen(bias.name) == length && strncmp(text, bias.name, length) == 0) {
+            *flag = bias.flag;
+            return BiasParse::TAKEN;
+        }
+    return BiasParse::REFUSED;
+}
+
+const char *BiasName(uint64_t flag)
+{
+    if (flag == 0) return nullptr;
+    for (const BiasSpelling &bias : BIASES)
+        if (bias.flag == flag) return bias.name;
+    return nullptr;
 }

@@ -3,17 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-// Runs first in this program: nothing has failed yet.
-TEST(ErrorRecord, BeforeAnyFailureShowsNoErrorAndAnEmptyMessage)
+// The record as a program starts with it, whatever the other tests have set: looked at in a
+// process of its own, started afresh (the "threadsafe" style runs the program again for it).
+TEST(ErrorRecordDeathTest, BeforeAnyFailureShowsNoErrorAndAnEmptyMessage)
 {
-    GpioErrorInfo info;
-    memset(&info, 0x55, sizeof info);
-    EXPECT_EQ(Velmor1185VIRGPIOGetLastError(&info), GPIO_SUCCESS);
-    EXPECT_EQ(info.code, GPIO_SUCCESS);
-    EXPECT_STREQ(Velmor1185VIRGPIOErrorString(&info), "");
-    EXPECT_STREQ(info.kindName, "NO ERROR Reported");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GpioErrorInfo info;
+            memset(&info, 0x55, sizeof info);
+            const bool fresh = Velmor1185VIRGPIOGetLastError(&info) == GPIO_SUCCESS &&
+                               info.code == GPIO_SUCCESS &&
+                               strcmp(Velmor1185VIRGPIOErrorString(&info), "") == 0 &&
+                               strcmp(info.kindName, "NO ERROR Reported") == 0;
+            fprintf(stderr, "code %d, message \"%s\", kind \"%s\"\n", info.code, info.message, info.kindName);
+            exit(fresh ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "code 0, message \"\", kind \"NO ERROR Reported\"");
 }
 
 TEST(ErrorRecord, SetErrorStoresCodeAndTextAndReturnsTheCode)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/gpio.h>
 #include <string>
 
 namespace {
@@ -56,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"LargeOffsets", "gpiochip0:65544,1,2,3,4,5,6,4294967295", "gpiochip0",
                  "65544,1,2,3,4,5,6,4294967295"},
         Accepted{"NameThatBeginsWithADigit", "gpiochip0:3V3_EN,1-7", "gpiochip0", "[3V3_EN],1,2,3,4,5,6,7"},
+        // what is not written as a number is a name, though it holds only hexadecimal digits
+        Accepted{"NamesOfHexadecimalDigits", "gpiochip0:8a,1e,2-7", "gpiochip0", "[8a],[1e],2,3,4,5,6,7"},
         Accepted{"NameOf31Characters", "gpiochip0:ABCDEFGHIJKLMNOPQRSTUVWXYZ01234,1-7", "gpiochip0",
                  "[ABCDEFGHIJKLMNOPQRSTUVWXYZ01234],1,2,3,4,5,6,7"}),
     [](const testing::TestParamInfo<Accepted> &info) { return std::string(info.param.name); });
@@ -112,5 +115,52 @@ INSTANTIATE_TEST_SUITE_P(
                 "0x8 is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, "
                 "8-15)"}),
     [](const testing::TestParamInfo<Refused> &info) { return std::string(info.param.name); });
+
+// A list of the wrong length that holds names keeps them, for the chip to say which is none of its
+// lines: a slip such as a ';' makes a range a name.
+TEST(MiscountedLines, KeepTheirNamesForTheChip)
+{
+    PortLines port;
+    char why[WHY_SIZE] = "";
+    ASSERT_FALSE(ParsePortLines("gpiochip0:8-15;", &port, why));
+    EXPECT_STREQ(why, "1 line, not 8");
+    EXPECT_TRUE(port.miscounted);
+    ASSERT_EQ(port.nameCount, 1u);
+    EXPECT_STREQ(port.names[0], "8-15;");
+    EXPECT_STREQ(port.chip, "gpiochip0");
+    ASSERT_FALSE(ParsePortLines("gpiochip0:0-7,9", &port, why));
+    EXPECT_TRUE(port.miscounted);
+    EXPECT_EQ(port.nameCount, 0u);
+    ASSERT_FALSE(ParsePortLines("gpiochip0:7-0", &port, why));
+    EXPECT_FALSE(port.miscounted);
+}
+
+struct Bias {
+    const char *text;
+    BiasParse parse;
+    uint64_t flag;
+};
+
+TEST(Biases, AreTakenAsLibgpiodsToolsSpellThem)
+{
+    const Bias cases[] = {{nullptr, BiasParse::UNSET, 0},
+                          {"", BiasParse::UNSET, 0},
+                          {" \t", BiasParse::UNSET, 0},
+                          {"pull-up", BiasParse::TAKEN, GPIO_V2_LINE_FLAG_BIAS_PULL_UP},
+                          {" pull-down\t", BiasParse::TAKEN, GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN},
+                          {"disable", BiasParse::TAKEN, GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                          {"disabled", BiasParse::TAKEN, GPIO_V2_LINE_FLAG_BIAS_DISABLED},
+                          {"as-is", BiasParse::TAKEN, 0},
+                          {"pull", BiasParse::REFUSED, 0},
+                          {"pull-upx", BiasParse::REFUSED, 0},
+                          {"Pull-Up", BiasParse::REFUSED, 0}};
+    for (const Bias &bias : cases) {
+        uint64_t flag = 1;
+        EXPECT_EQ(ParseBias(bias.text, &flag), bias.parse) << (bias.text != nullptr ? bias.text : "unset");
+        EXPECT_EQ(flag, bias.flag) << (bias.text != nullptr ? bias.text : "unset");
+    }
+    EXPECT_STREQ(BiasName(GPIO_V2_LINE_FLAG_BIAS_DISABLED), "disabled");
+    EXPECT_EQ(BiasName(0), nullptr);
+}
 
 }  // namespace

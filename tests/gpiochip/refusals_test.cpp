@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoSuchPath", "/dev/no-such-chip:0-7", nullptr,
                 "no GPIO chip /dev/no-such-chip (No such file or directory)"},
         Refusal{"NoSuchLabel", "no-such-label:0-7", nullptr, "no GPIO chip no-such-label"},
+        // named as a chip is, and not there: said so, not taken for a label
+        Refusal{"NoSuchChip", "gpiochip99:0-7", nullptr, "no GPIO chip gpiochip99: there is no such chip"},
+        Refusal{"NoSuchChipNumber", "99:0-7", nullptr, "no GPIO chip 99: there is no such chip"},
         Refusal{"BiasOfNoKind", "gpiochip0:0-7", "up",
                 "VELMOR_GPIO_BIAS=\"up\": the bias of the pins that are inputs is pull-up, pull-down, "
                 "disabled or as-is"},

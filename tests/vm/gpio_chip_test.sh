@@ -78,10 +78,10 @@ run_unset() {
 }
 
 # A session held open, answered a line at a time, for the checks made while it runs.
-start() {  # lines
+start() {  # lines; START_ENV, assignments for the session's environment
     rm -f /tmp/in
     mkfifo /tmp/in
-    VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM < /tmp/in > /tmp/out 2> /tmp/err &
+    env $START_ENV VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM < /tmp/in > /tmp/out 2> /tmp/err &
     SESSION=$!
     exec 3> /tmp/in
     sleep 1
@@ -111,7 +111,8 @@ fi
 
 echo "# choice 1 sets every line's direction; lines 0 to 7 are never requested"
 start "$PORT"
-check "the lines taken are said at start" err_has "libCgos.so (GPIO chip): /dev/$CHIP ($CHIP \"vsim-port\"): pins 0-7 lines 8-15"
+check "the lines taken are said at start, and no bias where none is set" \
+    grep -qxF "libCgos.so (GPIO chip): /dev/$CHIP ($CHIP \"vsim-port\"): pins 0-7 lines 8-15" /tmp/err
 answer '1\n0\n'
 check "choice 1, 0: the port's lines are held" all_lines held
 check "choice 1, 0: every line an output" all_lines is_out
@@ -165,6 +166,9 @@ for lines in "$CHIP:8,9,10,11,12,13,14,15" "${CHIP#gpiochip}:8-15" "dev/$CHIP:8-
     check "$lines: ends as quit does" completed
 done
 
+run "$CHIP:0,2,4,6,8,10,12,14" 'q\n'
+check "lines that do not run on: each pin's line said" err_has "pin 0 line 0, pin 1 line 2, pin 2 line 4, pin 3 line 6, pin 4 line 8, pin 5 line 10, pin 6 line 12, pin 7 line 14"
+
 echo "# every refusal: one line on standard error, the Init error line, status 1, nothing requested"
 refused() {  # expected text on standard error, expected Init error
     status_is 1 && err_lines 1 && err_has "$1" && out_has "Init error: $2" && none_held
@@ -185,7 +189,10 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     "$CHIP:4294967304,9-15|4294967304 is no offset" "$CHIP:-1,9-15|-1 is no offset" "$CHIP:+8,9-15|+8 is no offset" \
     "$CHIP:0x8,9-15|0x8 is no offset" "$CHIP:0-4294967295|4294967296 lines, not 8" \
     "vsim-port-x:8-15|no GPIO chip vsim-port-x" "vsim:8-15|no GPIO chip vsim" "$CHIP:PORT,9-15|has no line named PORT" \
-    "$CHIP:PORT0,8,10-15|line 8 is named twice (pins 0 and 1)"; do
+    "$CHIP:PORT0,8,10-15|line 8 is named twice (pins 0 and 1)" \
+    "gpiochip99:0-7|no GPIO chip gpiochip99: there is no such chip (the chips: $CHIP \"vsim-port\" 16 lines" \
+    "99:0-7|no GPIO chip 99: there is no such chip" \
+    "$CHIP:8-15;|8-15; is neither an offset, a range nor a line of /dev/$CHIP (its named lines: 0 ZERO, 8 PORT0"; do
     lines=${case%%|*}
     run "$lines" 'q\n'
     check "refused: $lines" refused "${case#*|}" "$NOT_INITIALISED"
@@ -201,7 +208,42 @@ run "$CHIP:4-11" 'q\n'
 check "lines held by another program: its process and command" refused_beside_holder "lines held on /dev/$CHIP: pin 4 (line 8) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 5 (line 9) by process $SESSION" "$NOT_OPENED"
 check "the holder keeps its lines" all_lines held
 check "lines 0 to 7 untouched by the refused one" first_eight_untouched
+run "$CHIP:10-15,0,1" 'q\n'
+check "lines 10 to 15 held: each its holder's, offsets read in decimal" err_has "pin 0 (line 10) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 1 (line 11) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 2 (line 12) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 3 (line 13) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 4 (line 14) by process $SESSION (velmor-gpio-dem), named \"$CONSUMER\"; pin 5 (line 15) by process $SESSION (velmor-gpio-dem)"
+ln -sf /dev/$CHIP /tmp/link-to-chip
+run "/tmp/link-to-chip:8-15" 'q\n'
+check "the chip through a link: the holder's process" err_has "lines held on /tmp/link-to-chip: pin 0 (line 8) by process $SESSION (velmor-gpio-dem)"
+chmod 666 /dev/$CHIP
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "held by root, looked at by another user: only the name, never the kernel" \
+    sh -c "grep -qF 'pin 0 (line 8) named \"$CONSUMER\"' /tmp/err && ! grep -qF 'by the kernel' /tmp/err"
+chmod 600 /dev/$CHIP
 finish
+
+echo "# a holder that ends between the refusal and the look: the lines are asked for again"
+start "$PORT"
+rm -f /tmp/go /tmp/go.seen
+printf '3\nq\n' | LD_PRELOAD=/velmor/lib/failing_ioctl.so VELMOR_BUSY_WAIT_FOR=/tmp/go VELMOR_GPIO_LINES="$PORT" \
+    LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out2 2> /tmp/err2 &
+SECOND=$!
+until [ -e /tmp/go.seen ]; do sleep 0.1; done
+finish
+touch /tmp/go
+wait $SECOND
+echo $? > /tmp/status
+cp /tmp/out2 /tmp/out; cp /tmp/err2 /tmp/err
+check "the holder gone before the look: the second session takes the lines" completed
+
+echo "# a request two processes share: both named"
+/velmor/bin/line_watch --hold-forked /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/holding &
+HOLDER=$!
+until grep -qs holding /tmp/holding; do sleep 0.1; done
+set -- $(cat /tmp/holding)
+run "$PORT" 'q\n'
+check "a forked holder: both processes" err_has "pin 0 (line 8) by processes $2 (line_watch) and $3 (line_watch), named \"forked-holder\""
+kill $HOLDER
+wait $HOLDER 2>/dev/null
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
 check "no permission: the device's path, the reason, the group" refused "/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_OPENED"
@@ -250,6 +292,17 @@ check "the levels not read: refused with the chip, the step and the reason" refu
 run_failing lineinfo 2 "$PORT"
 check "the directions not read: refused with the chip, the step and the reason" refused "reading the pins' directions on /dev/$CHIP: Input/output error" "$NOT_OPENED"
 
+echo "# a change of direction and its read-back fail once: the directions are read again at the next call"
+START_ENV="LD_PRELOAD=/velmor/lib/failing_ioctl.so VELMOR_FAILING_IOCTL=set_config VELMOR_FAILING_ONCE=1 VELMOR_FAILING_READBACK=1"
+start "$PORT"
+START_ENV=
+answer '1\n0\n'
+answer '5\n85\nq\n'
+finish
+check "the failed change said" err_has "setting the pins' directions on /dev/$CHIP: Input/output error"
+check "after it, 85 is sent" out_has "The Byte value  85 is sent to GPIO"
+check "after it, the directions are known again: no stale reason" sh -c "! grep -qF 'are not known' /tmp/err"
+
 echo "# line 0 can be named"
 start "$CHIP:ZERO,9-15"
 answer '1\n0\n5\n1\nq\n'
@@ -264,6 +317,8 @@ echo "c $MAJOR:* rwm" > /tmp/devices/refused/devices.deny
 # A shell of its own joins the group: $$ is its own there.
 sh -c "echo \$\$ > /tmp/devices/refused/tasks; printf 'q\\n' | VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err; echo \$? > /tmp/status"
 check "refused by a device cgroup: Operation not permitted, and the group" refused "/dev/$CHIP: Operation not permitted; access is usually given by the device's group" "$NOT_OPENED"
+sh -c "echo \$\$ > /tmp/devices/refused/tasks; printf 'q\\n' | VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out 2> /tmp/err; echo \$? > /tmp/status"
+check "refused by a device cgroup, the chip by its label: the chip's own reason" refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP: Operation not permitted" "$NOT_INITIALISED"
 
 echo "# lines left as outputs keep their levels at the first change of direction"
 # gpio-sim keeps a released line's direction and gives it its pull's level, as the issue found it
@@ -308,6 +363,14 @@ TWIN=$(cat /sys/kernel/config/gpio-sim/twin/bank0/chip_name)
 run "vsim-port:8-15" 'q\n'
 check "the label vsim-port, twice: both chips named" refused "the label vsim-port is" "$NOT_INITIALISED"
 check "the label vsim-port, twice: the other chip" err_has "/dev/$TWIN"
+chmod 666 /dev/$CHIP
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "the label, for a user who can read only one of its chips: refused, the unread chip named" \
+    refused "the label vsim-port is /dev/$CHIP's, but /dev/$TWIN" "$NOT_INITIALISED"
+check "the label, one chip unread: the reason, and to name the chip otherwise" \
+    err_has "could not be read (Permission denied) and may have it too: name the chip by its path or number"
+chmod 600 /dev/$CHIP
 run "$TWIN:DUP,1-7" 'q\n'
 check "the name DUP, twice: both offsets named" refused "has two lines named DUP (offsets 0 and 1)" "$NOT_INITIALISED"
 echo 0 > /sys/kernel/config/gpio-sim/twin/live
@@ -321,6 +384,16 @@ echo output-high > $HOGGED/bank0/line1/hog/direction
 echo 1 > $HOGGED/live
 run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
 check "a hog: the kernel holds it" refused "lines held on /dev/$(cat $HOGGED/bank0/chip_name): pin 1 (line 1) by the kernel (a driver or a hog), named \"the-hog\"" "$NOT_OPENED"
+# processes that start and end during the look hold nothing: the hog stays the kernel's
+sh -c 'while :; do /bin/true; done' &
+CHURN=$!
+hog_said=0
+for attempt in 1 2 3 4 5 6; do
+    run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
+    err_has "pin 1 (line 1) by the kernel (a driver or a hog)" && hog_said=$((hog_said + 1))
+done
+kill $CHURN
+check "a hog while processes come and go: the kernel's, 6 of 6" [ $hog_said = 6 ]
 # decided for each line: a program that holds lines of another chip changes nothing
 start "$PORT"
 run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
@@ -335,6 +408,56 @@ check "a first-version holder: only its name" err_has "pin 3 (line 3) named \"v1
 check "a first-version holder: the hog no longer claimed the kernel's" err_has "pin 1 (line 1) named \"the-hog\""
 kill $HOLDER
 echo 0 > $HOGGED/live
+
+echo "# line names a setting cannot hold, and names that look like numbers"
+NAMED=/sys/kernel/config/gpio-sim/named
+mkdir -p $NAMED/bank0
+echo 16 > $NAMED/bank0/num_lines
+line=0
+for name in "C,D" "E:F" 8a 1e; do mkdir $NAMED/bank0/line$line; echo "$name" > $NAMED/bank0/line$line/name; line=$((line + 1)); done
+echo 1 > $NAMED/live
+NAMES_CHIP=$(cat $NAMED/bank0/chip_name)
+run "$NAMES_CHIP:C,D,2-7" 'q\n'
+check "a name with a comma: said, with its offset" refused "line 0 of /dev/$NAMES_CHIP is named C,D, and a name with a ',' or a ':' cannot be written in VELMOR_GPIO_LINES: name that line by its offset, 0" "$NOT_INITIALISED"
+run "$NAMES_CHIP:E:F,2-8" 'q\n'
+check "a name with a colon: said, with its offset" refused "line 1 of /dev/$NAMES_CHIP is named E:F, and a name with a ',' or a ':' cannot be written" "$NOT_INITIALISED"
+run "$NAMES_CHIP:8a,1e,4-9" 'q\n'
+check "8a and 1e are names" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -qF '$NAMES_CHIP \"gpio-sim.' /tmp/err && grep -qF 'pins 0-7 lines 2-9' /tmp/err"
+echo 0 > $NAMED/live
+
+echo "# many chips: listed by number, cut once; a chip's name matched whole (gpiochipN is not gpiochipN0)"
+# A chip with a hog on line 9 first, then chips until one is numbered ten times it.
+MANY=/sys/kernel/config/gpio-sim/many
+mkdir -p ${MANY}0/bank0/line9/hog
+echo 16 > ${MANY}0/bank0/num_lines
+echo many-hog > ${MANY}0/bank0/line9/hog/name
+echo input > ${MANY}0/bank0/line9/hog/direction
+echo 1 > ${MANY}0/live
+HOG_CHIP=$(cat ${MANY}0/bank0/chip_name)
+made=1
+while [ ! -e /dev/${HOG_CHIP}0 ] && [ $made -lt 40 ]; do
+    mkdir -p $MANY$made/bank0
+    echo 16 > $MANY$made/bank0/num_lines
+    echo "many-chips-$made" > $MANY$made/bank0/label
+    echo 1 > $MANY$made/live
+    made=$((made + 1))
+done
+check "a chip numbered ten times the hog's" [ -e /dev/${HOG_CHIP}0 ]
+run "gpiochip999:0-7" 'q\n'
+listed_by_number() {  # the chips' numbers ascending, then how many more, adding up to all of them
+    sed -n 's/.*the chips: \(.*\) and \([0-9]*\) more).*/\1|\2/p' /tmp/err | awk -F'|' -v all="$(ls /dev/gpiochip* | wc -l)" '
+        { n = split($1, items, ", "); last = -1
+          for (i = 1; i <= n; i++) { number = substr(items[i], 9) + 0; if (number <= last) exit 1; last = number }
+          exit !(n + $2 == all) }
+        END { if (NR != 1) exit 1 }'
+}
+check "the chips by number, cut once with how many are left out" listed_by_number
+start "${HOG_CHIP}0:8-15"
+run "$HOG_CHIP:8-15" 'q\n'
+check "a hog on gpiochipN beside a session on gpiochipN0: the kernel's" err_has "pin 1 (line 9) by the kernel (a driver or a hog), named \"many-hog\""
+finish
+number=0
+while [ $number -lt $made ]; do echo 0 > $MANY$number/live; number=$((number + 1)); done
 
 echo "# the chip removed while the program waits at the menu"
 start "$PORT"

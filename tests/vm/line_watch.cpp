@@ -2,14 +2,18 @@
 // configuration as the kernel reports it, in order, one line each: the offset, then "input" or
 // "output". Runs until killed. With --hold-v1 it holds the lines instead, as inputs, through the
 // first version of the interface (as libgpiod 1.6's gpioset and gpiomon do), under the name
-// "v1-holder", until killed.
-//   line_watch [--hold-v1] /dev/gpiochipN OFFSET...
+// "v1-holder", until killed. With --hold-forked it holds them through the second version under
+// the name "forked-holder" and forks, so that two processes share the request; it prints both
+// process ids once both hold it, and runs until killed (the child ends with it).
+//   line_watch [--hold-v1 | --hold-forked] /dev/gpiochipN OFFSET...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/gpio.h>
+#include <csignal>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 static int HoldFirstVersion(int chip, int count, char **offsets)
@@ -29,15 +33,44 @@ static int HoldFirstVersion(int chip, int count, char **offsets)
     for (;;) pause();
 }
 
+static int HoldForked(int chip, int count, char **offsets)
+{
+    gpio_v2_line_request request = {};
+    for (int i = 0; i < count && i < GPIO_V2_LINES_MAX; ++i)
+        request.offsets[i] = static_cast<unsigned>(strtoul(offsets[i], nullptr, 10));
+    request.num_lines = static_cast<unsigned>(count);
+    request.config.flags = GPIO_V2_LINE_FLAG_INPUT;
+    snprintf(request.consumer, sizeof request.consumer, "forked-holder");
+    if (ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request) != 0) {
+        perror("GPIO_V2_GET_LINE_IOCTL");
+        return 1;
+    }
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        perror("fork");
+        return 1;
+    }
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        for (;;) pause();
+    }
+    printf("holding %d %d\n", static_cast<int>(parent), static_cast<int>(child));
+    fflush(stdout);
+    for (;;) pause();
+}
+
 int main(int argc, char **argv)
 {
     const bool hold = argc > 1 && strcmp(argv[1], "--hold-v1") == 0;
-    if (hold) {
+    const bool forked = argc > 1 && strcmp(argv[1], "--hold-forked") == 0;
+    if (hold || forked) {
         ++argv;
         --argc;
     }
     if (argc < 3) {
-        fprintf(stderr, "usage: line_watch [--hold-v1] CHIP OFFSET...\n");
+        fprintf(stderr, "usage: line_watch [--hold-v1 | --hold-forked] CHIP OFFSET...\n");
         return 2;
     }
     const int chip = open(argv[1], O_RDWR | O_CLOEXEC);
@@ -46,6 +79,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (hold) return HoldFirstVersion(chip, argc - 2, argv + 2);
+    if (forked) return HoldForked(chip, argc - 2, argv + 2);
     for (int i = 2; i < argc; ++i) {
         gpio_v2_line_info info = {};
         info.offset = static_cast<unsigned>(strtoul(argv[i], nullptr, 10));
