@@ -1,7 +1,8 @@
 // Fuzzes the line editor's pure parts in the process, thousands of runs a second: the input
 // chooses a width, a height, a prompt and the terminal's keys, then its bytes are typed through
 // the key reader into the line's edit, and the renderer's bytes drawn by libvterm. A byte 0xFF is a
-// pause (the Esc timeout), 0xFE a resize to the width the next byte gives, drawn again on a new row
+// pause (the Esc timeout), 0xFD a shorter one (the next byte comes apart from the one before), 0xFE
+// a resize to the width the next byte gives, drawn again on a new row
 // as the editor does. After every key the screen from the prompt's row must be the one the prompt
 // and the line written out once draw, the cursor on it where the line's layout has it.
 #include "platform/linux/terminal/core/key_reader.h"
@@ -18,6 +19,7 @@
 
 static constexpr uint8_t PAUSE = 0xFF;
 static constexpr uint8_t RESIZE = 0xFE;
+static constexpr uint8_t SHORT_PAUSE = 0xFD;  // the next byte comes apart, within the timeout
 static constexpr size_t NARROWEST = 4;
 static constexpr size_t WIDTHS = 60;
 static constexpr size_t LOWEST = 2;
@@ -220,6 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (data[at] == PAUSE) {
             if (KeyReaderTimesOut() && !session.Apply(KeyReaderTimeout(), character)) return 0;
+            continue;
+        }
+        if (data[at] == SHORT_PAUSE) {
+            KeyReaderCameApart();
             continue;
         }
         if (!session.Apply(KeyReaderFeed(data[at], &character), character)) return 0;

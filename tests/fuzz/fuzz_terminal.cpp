@@ -7,6 +7,7 @@
 // number that stood on the screen's answer line, rendered by libvterm, when Enter was pressed.
 #include "demo/console.h"
 #include "demo/demo.h"
+#include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "tests/fuzz/board_invariants.h"
 #include "tests/support/leading_number.h"
@@ -31,7 +32,8 @@
 
 constexpr size_t KEYS_AT_ONCE = 16;
 constexpr auto BETWEEN_KEYS = std::chrono::microseconds(500);
-constexpr auto AFTER_A_LONE_ESC = std::chrono::milliseconds(60);  // longer than the editor waits
+constexpr auto AFTER_A_LONE_ESC =
+    std::chrono::milliseconds(KEY_TIMEOUT_MS + 100);  // longer than the editor waits
 constexpr uint8_t ESC = 0x1b;
 constexpr auto BETWEEN_ENDINGS = std::chrono::milliseconds(5);
 // Typed after the input until the dialogue ends: let output held by Ctrl-S go on, kill the line,

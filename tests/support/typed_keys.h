@@ -1,6 +1,8 @@
 // Bytes typed as pause-separated groups, through the key reader as the editor's read feeds it: a
 // byte that broke off a key is fed again, and a group that leaves an Esc or a sequence begun is
-// followed by the timeout. Every key goes to the caller, KEY_NOTHING and KEY_MORE_NEEDED too.
+// followed by the timeout, unless the group after it is SHORT_PAUSE: then the next group's bytes
+// come apart from the ones before, within the timeout. Every key goes to the caller, KEY_NOTHING
+// and KEY_MORE_NEEDED too.
 #pragma once
 
 #include "platform/linux/terminal/core/key_reader.h"
@@ -8,13 +10,18 @@
 #include <string>
 #include <vector>
 
+inline const std::string SHORT_PAUSE = "<a pause shorter than the key timeout>";
+
 template <typename OnKey>
 void TypeGroups(const std::vector<std::string> &groups, const TerminalKeys &terminal, OnKey onKey)
 {
     KeyReaderReset();
     KeyReaderUseTerminalKeys(terminal);
-    for (const std::string &group : groups) {
+    for (size_t at = 0; at < groups.size(); ++at) {
+        const std::string &group = groups[at];
+        if (group == SHORT_PAUSE) continue;
         EditorKey last = KEY_NOTHING;
+        if (at > 0 && groups[at - 1] == SHORT_PAUSE) KeyReaderCameApart();
         for (const char c : group) {
             unsigned char byte = static_cast<unsigned char>(c);
             LineCharacter character = {};
@@ -22,6 +29,8 @@ void TypeGroups(const std::vector<std::string> &groups, const TerminalKeys &term
             while (KeyReaderTakeByteToFeedAgain(&byte))
                 onKey(last = KeyReaderFeed(byte, &character), character);
         }
-        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut()) onKey(KeyReaderTimeout(), LineCharacter{});
+        const bool pausedShort = at + 1 < groups.size() && groups[at + 1] == SHORT_PAUSE;
+        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut() && !pausedShort)
+            onKey(KeyReaderTimeout(), LineCharacter{});
     }
 }

@@ -1,6 +1,7 @@
 // The line editor of a Linux terminal as a person meets it: cursor keys and history, the key that
 // ended a loopback run edited at the prompt, the prompt whole on a rendered screen, signals and job
 // control in the middle of a line, and the places where the kernel's own line is used instead.
+#include "platform/linux/terminal/core/key_reader.h"
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/editor_session.h"
 #include "tests/terminal/terminal.h"
@@ -33,8 +34,10 @@ struct Editing {
     const char *name;
     std::string keys;
     int sent;
-    std::string afterAPause = "";   // typed once an Esc before it stands alone
+    std::string afterAPause = "";   // typed after a pause longer than the key timeout
     std::vector<int> allSent = {};  // where the keys make more than one answer
+    std::string apart = "";         // typed once the keys are read, within the key timeout
+    int apartAfterMs = 0;           // and this long after
 };
 
 void PrintTo(const Editing &e, std::ostream *os) { *os << e.name; }
@@ -50,7 +53,7 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     Terminal terminal;
     terminal.Start(OnFakeBoard(""));
     const Editing &e = GetParam();
-    if (e.afterAPause.empty()) {
+    if (e.afterAPause.empty() && e.apart.empty()) {
         const std::vector<int> expected = e.allSent.empty() ? std::vector<int>{e.sent} : e.allSent;
         EXPECT_EQ(WriteBytes(terminal, {e.keys}), expected) << terminal.screen;
         return;
@@ -59,11 +62,19 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     terminal.Type("5\r");
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
     WaitForEditor(terminal);
+    const size_t from = terminal.screen.size();
     terminal.Type(e.keys);
-    terminal.Drain(200ms);
-    terminal.Type(e.afterAPause + "\rq\rq\r");
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    // An Esc read alone shows the line as it would leave it, cleared, while it waits.
+    if (e.keys.back() == '\x1b') {
+        ASSERT_TRUE(terminal.WaitFor(std::string("\r\x1b[J") + text::BYTE_PROMPT, from)) << terminal.screen;
+    }
+    if (!e.afterAPause.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(e.apartAfterMs));
+    terminal.Type(e.apart + e.afterAPause + "\rq\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);
-    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{e.sent}) << terminal.screen;
+    EXPECT_EQ(ValuesSent(terminal.screen), e.allSent.empty() ? std::vector<int>{e.sent} : e.allSent)
+        << terminal.screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
         Editing{"TerminalReplyGoesWhole", "12\x1b[?1;2c3", 123},
         // below the smallest 32-bit number, the answer is that number: its low byte is 0
         Editing{"FarBelowTheSmallestNumber", "-99999999999", 0}, Editing{"LoneEscClears", "12\x1b", 3, "3"},
-        Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"}),
+        Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"},
+        // a key whose bytes come apart, within the timeout, is that key, as over a slow link
+        Editing{"LeftCutAfterItsEsc", "25\x1b", 215, "", {}, "[D1"},
+        Editing{"HomeCutAfterItsEsc", "55\x1b", 155, "", {}, "OH1"},
+        Editing{"LeftCutByAFifthOfASecond", "25\x1b", 215, "", {}, "[D1", 200},
+        Editing{"AltBCutAfterItsEsc", "34\x1b", 134, "", {}, "b1"},
+        Editing{"DeleteCutAfterItsDigit", "123" + LEFT + LEFT + "\x1b[3", 13, "", {}, "~"},
+        // after a lone Esc, a key that goes on with none: the line cleared, then that key
+        Editing{"EscThenADigitApart", "12\x1b", 7, "", {}, "7"},
+        Editing{"EscThenEnterApart", "12\x1b", 7, "", {0, 7}, "\r7"}),
     NameOf<Editing>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.

@@ -188,6 +188,17 @@ bool Terminal::WaitForInputQueued(size_t count, std::chrono::milliseconds limit)
     return static_cast<size_t>(queued) >= count;
 }
 
+bool Terminal::WaitForInputRead(std::chrono::milliseconds limit) const
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int queued = 0;
+    while (ioctl(slave, FIONREAD, &queued) == 0 && queued > 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return queued == 0;
+}
+
 size_t Occurrences(const std::string &screen, const std::string &text)
 {
     size_t count = 0;

@@ -50,6 +50,8 @@ struct Terminal {
     // Waits until the terminal's input holds at least count bytes to be read: keys typed have
     // reached its line discipline, before the program reads them.
     bool WaitForInputQueued(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Until the program has read every byte typed.
+    bool WaitForInputRead(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
     // Reads what the program writes until the screen, from offset on, holds text.
     bool WaitFor(const std::string &text, size_t from = 0,

@@ -144,6 +144,49 @@ INSTANTIATE_TEST_SUITE_P(
               "1 2"}),
     [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
 
+// A key whose bytes come apart, within the timeout, is that key; after a lone Esc, a byte that
+// goes on with no key makes it a lone one (the line cleared), then is typed as itself.
+class KeysCutApart : public KeysInUtf8 {};
+
+TEST_P(KeysCutApart, AreTheSameKeys) { EXPECT_EQ(KeysFor(GetParam().groups), GetParam().keys); }
+
+const std::string &P = SHORT_PAUSE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, KeysCutApart,
+    testing::Values(Typed{"EscThenCsiLeft", {"165\x1b", P, "[D"}, "1 6 5 left"},
+                    Typed{"EscBracketThenFinal", {"\x1b[", P, "D"}, "left"},
+                    Typed{"DeleteCutAfterItsDigit", {"\x1b[3", P, "~"}, "delete"},
+                    Typed{"HomeAsSs3", {"\x1b", P, "O", P, "H"}, "home"},
+                    Typed{"EveryByteApart", {"\x1b", P, "[", P, "1", P, "~"}, "home"},
+                    Typed{"AltB", {"\x1b", P, "b"}, "word-left"},
+                    Typed{"AltF", {"\x1b", P, "f"}, "word-right"},
+                    // Alt-Backspace clears the line, whichever byte Backspace sends
+                    Typed{"AltBackspace", {"12\x1b", P, "\x7f"}, "1 2 clear erase"},
+                    Typed{"AltCtrlH", {"12\x1b", P, "\x08"}, "1 2 clear erase"},
+                    Typed{"EscThenALetterApart", {"12\x1b", P, "x"}, "1 2 clear x"},
+                    Typed{"EscThenADigitApart", {"12\x1b", P, "7"}, "1 2 clear 7"},
+                    Typed{"EscThenACharacterApart", {"\x1b", P, "\xc3\xa9"}, "clear U+233"},
+                    Typed{"EscThenEnterApart", {"12\x1b", P, "\n"}, "1 2 clear enter"},
+                    Typed{"EscThenEscApart", {"\x1b", P, "\x1b", P, "[C"}, "clear right"},
+                    // with the Esc at once: Alt with it, as before
+                    Typed{"AltXAtOnce", {"12\x1bx"}, "1 2"},
+                    // nothing more within the timeout: a lone Esc, a sequence cut short
+                    Typed{"EscTimesOut", {"12\x1b", "[D"}, "1 2 clear [ D"},
+                    Typed{"SequenceTimesOut", {"\x1b[3", "~"}, "~"},
+                    // an Alt character cut short by the timeout: the next character whole
+                    Typed{"AltCharacterTimesOut",
+                          {"1\x1b\xc3",
+                           "\xc3\xa9"
+                           "2"},
+                          "1 U+233 2"},
+                    Typed{"AltCharacterApart",
+                          {"1\x1b\xc3", P,
+                           "\xa9"
+                           "2"},
+                          "1 2"}),
+    [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
+
 TEST(TerminalKeys, FollowStty)
 {
     // stty erase ^G kill ^X werase ^A eof ^B rprnt ^N lnext ^O

@@ -45,6 +45,7 @@ static size_t g_width = 0;
 static size_t g_height = 0;
 static ScreenDrawn g_drawn;
 static bool g_letGo = false;         // the editor let the terminal go in the middle of the line
+static bool g_shownCleared = false;  // drawn as a lone Esc would leave it, while the key is undecided
 static bool g_inForeground = false;  // known since the last stop, continue or signal
 static unsigned char g_lineText[LINE_BYTES + 1];
 
@@ -110,18 +111,16 @@ static void TakePrompt()
     uselocale(previous);
 }
 
-// Draws the line as the edit has it, the cursor where it is, or at the end once it is entered.
+// Draws the line as the edit has it, the cursor where it is, or at the end once it is entered;
+// or, cleared, as a lone Esc would leave it while that is what the key begun would be.
 static bool Draw(LineChange change, bool cursorAtEnd)
 {
     static char drawing[DRAWING_SIZE];
-    const LineToDraw draw = {g_prompt,
-                             g_promptCount,
-                             g_edit.line,
-                             g_edit.count,
-                             cursorAtEnd ? g_edit.count : g_edit.cursor,
-                             g_width,
-                             change == LINE_APPENDED,
-                             g_height};
+    const bool cleared = g_shownCleared;
+    const size_t count = cleared ? 0 : g_edit.count;
+    const LineToDraw draw = {
+        g_prompt, g_promptCount,           g_edit.line, count, cursorAtEnd || cleared ? count : g_edit.cursor,
+        g_width,  change == LINE_APPENDED, g_height};
     const size_t length = RenderLine(draw, &g_drawn, drawing, sizeof drawing);
     // Where the line's start has scrolled away, the cursor stands where the drawing put it.
     LineEditKeepCursorFrom(&g_edit, g_drawn.firstShown);
@@ -183,12 +182,14 @@ static timespec DeadlineIn(int ms)
 }
 
 // The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes): the next
-// key queued, or the first of those the terminal has ready, the rest queued. A stop, a continue or
-// a resize ends the wait and is caught up with. In the background nothing is read: the read there
-// stops the program until fg. A hung-up terminal is the end of the input.
-static ByteRead NextByte(unsigned char *byte, int timeoutMs)
+// key queued, or the first of those the terminal has ready, the rest queued (*waited then). A
+// stop, a continue or a resize ends the wait and is caught up with. In the background nothing is
+// read: the read there stops the program until fg. A hung-up terminal is the end of the input.
+static ByteRead NextByte(unsigned char *byte, int timeoutMs, bool *waited)
 {
+    *waited = false;
     if (TakeQueuedKey(byte)) return BYTE_READ;
+    *waited = true;
     const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         CatchUp();
@@ -223,7 +224,9 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs)
     }
 }
 
-// The next key, decoded in the terminal's character set.
+// The next key, decoded in the terminal's character set. An Esc that must wait for what comes
+// after it shows the line as a lone Esc leaves it, cleared, since that is the line Enter would
+// read now; the key that follows draws the line as it then is.
 static ByteRead NextKey(EditorKey *key, LineCharacter *character)
 {
     const locale_t previous = uselocale(g_locale);
@@ -235,8 +238,17 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
             pressed = KeyReaderFeed(byte, character);
             continue;
         }
-        read = NextByte(&byte, KeyReaderTimesOut() ? KEY_TIMEOUT_MS : NO_TIMEOUT);
+        if (KeyReaderEscapeAlone() && !QueuedKeys() && !g_shownCleared && g_edit.count > 0) {
+            g_shownCleared = true;
+            if (!Draw(LINE_CHANGED, false)) {
+                read = BYTE_END;  // a failed write ends the input, as every failed drawing does
+                break;
+            }
+        }
+        bool waited = false;
+        read = NextByte(&byte, KeyReaderTimesOut() ? KEY_TIMEOUT_MS : NO_TIMEOUT, &waited);
         if (read != BYTE_READ && read != BYTE_TIMED_OUT) break;
+        if (read == BYTE_READ && waited) KeyReaderCameApart();
         pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout() : KeyReaderFeed(byte, character);
         read = BYTE_READ;
     }
@@ -267,8 +279,15 @@ static EditedLine EditLine(const char **line, size_t *length)
         const bool entered = result.outcome == EDIT_LINE_ENTERED;
         const bool drawnAtEnd =
             g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
-        const bool redraw = result.change != LINE_UNCHANGED || (entered && !drawnAtEnd);
-        if (redraw && !Draw(result.change, entered)) return EDITED_END_OF_INPUT;
+        // Shown cleared while an Esc was undecided: drawn again as the key left the line, unless
+        // it left it empty, as shown.
+        const bool shownAsIs = g_shownCleared && g_edit.count == 0;
+        const bool redraw =
+            shownAsIs ? entered && !drawnAtEnd
+                      : result.change != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
+        const LineChange change = g_shownCleared ? LINE_CHANGED : result.change;
+        g_shownCleared = false;
+        if (redraw && !Draw(change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
         // The line's end as the kernel echoes Enter, through the terminal's output settings.
         if (!WriteLineEndToTerminal()) return EDITED_END_OF_INPUT;
@@ -304,6 +323,7 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
     KeyReaderReset();
+    g_shownCleared = false;
     LineEditBegin(&g_edit);
     g_inForeground = false;
     TakeRedraws();  // the prompt was just written at the width now

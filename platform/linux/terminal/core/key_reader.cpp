@@ -63,6 +63,7 @@ static bool g_linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" 
 static CharacterDecoder g_decoder;
 static bool g_feedAgain = false;
 static unsigned char g_byteToFeedAgain = 0;
+static bool g_cameApart = false;  // the byte fed next was waited for
 
 void KeyReaderUseTerminalKeys(const TerminalKeys &keys) { g_terminalKeys = keys; }
 
@@ -73,7 +74,12 @@ void KeyReaderReset()
     g_linuxFunctionKey = false;
     DecoderReset(&g_decoder);
     g_feedAgain = false;
+    g_cameApart = false;
 }
+
+void KeyReaderCameApart() { g_cameApart = true; }
+
+bool KeyReaderEscapeAlone() { return g_state == AFTER_ESCAPE; }
 
 static EditorKey FeedAgainAfter(unsigned char byte, EditorKey key)
 {
@@ -166,11 +172,23 @@ static EditorKey FeedAltByte(unsigned char byte)
 // An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it; with
 // a character of several bytes, Alt with it too, which does nothing; before one of the terminal's
 // keys or a control key it stands alone, and the byte after it is a key of its own.
-static EditorKey FeedAfterEscape(unsigned char byte)
+// A byte that came apart from its Esc goes on with a key only where it is that key's next byte;
+// Alt with any other key is typed at once, so the Esc was a lone one.
+static bool ContinuesAKey(unsigned char byte)
+{
+    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER || byte == DELETE_KEY || byte == Control('H'))
+        return true;
+    for (const ControlKey &alt : ALT_KEYS)
+        if (alt.typed == byte) return true;
+    return false;
+}
+
+static EditorKey FeedAfterEscape(unsigned char byte, bool cameApart)
 {
     EditorKey own = KEY_NOTHING;
     g_state = PLAIN;
-    if (TerminalKeyOf(byte, &own)) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
+    if (TerminalKeyOf(byte, &own) || (cameApart && !ContinuesAKey(byte)))
+        return FeedAgainAfter(byte, KEY_CLEAR_LINE);
     if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) {
         g_state = IN_SEQUENCE;
         g_sequence[0] = static_cast<char>(byte);
@@ -238,9 +256,11 @@ static EditorKey FeedQuoted(unsigned char byte, LineCharacter *character)
 
 EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character)
 {
+    const bool cameApart = g_cameApart;
+    g_cameApart = false;
     switch (g_state) {
     case AFTER_ESCAPE:
-        return FeedAfterEscape(byte);
+        return FeedAfterEscape(byte, cameApart);
     case IN_SEQUENCE:
         return FeedSequence(byte);
     case QUOTED:

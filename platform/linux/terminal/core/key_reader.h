@@ -50,8 +50,10 @@ struct TerminalKeys {
     bool carriageReturnIgnored = false;
 };
 
-// How long an Esc, or a sequence begun, waits for its next byte before it stands alone.
-constexpr int KEY_TIMEOUT_MS = 50;
+// How long an Esc, or a sequence begun, waits for its next byte before it stands alone: a key's
+// bytes can come this far apart over a slow or busy link (ssh across the world, a serial console
+// behind a terminal server), as readline's key-sequence timeout allows them.
+constexpr int KEY_TIMEOUT_MS = 500;
 
 void KeyReaderUseTerminalKeys(const TerminalKeys &keys);
 
@@ -71,6 +73,16 @@ EditorKey KeyReaderTimeout();
 // True while a key begun waits for its next byte only KEY_TIMEOUT_MS: an Esc or a sequence. The
 // key after the quoting key is waited for as long as it takes.
 bool KeyReaderTimesOut();
+
+// The next byte came apart from the one before (the reader had to wait for it, within the
+// timeout). After an Esc such a byte goes on with the key begun where it can (a sequence's
+// introducer, Alt-b, Alt-f, Backspace); any other byte makes the Esc a lone one, which clears the
+// line, and is then a key of its own. A byte that came with the Esc is Alt with it, as before.
+void KeyReaderCameApart();
+
+// True while a lone Esc is what the key begun would be, were nothing more to come: the line, as
+// read now, is cleared.
+bool KeyReaderEscapeAlone();
 
 // A byte that broke off an Esc or a sequence is a key of its own: true, with the byte, while one
 // waits to be fed again before anything more is read.
