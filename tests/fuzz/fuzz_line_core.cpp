@@ -93,7 +93,7 @@ static std::string Echoed(const LineCharacter *prompt, size_t promptCount, size_
         if (g_edit.line[i].form == FORM_TAB) {
             echoed.append(after.column - start.column, ' ');
         } else {
-            char form[CHARACTER_BYTES];
+            char form[DRAWN_FORM_SIZE];
             echoed.append(form, DrawnForm(g_edit.line[i], form));
         }
         at = after;

@@ -115,22 +115,23 @@ inline bool KeyMayBeTyped(unsigned char key, const Keys &keys, bool beyondAscii)
 }
 
 // A line of random keys. Word erase is typed only while the line has no character beyond ASCII
-// (the kernel looks at a character's first byte), a character of no column only after one of one.
+// (the kernel looks at a character's first byte).
 template <typename Random>
 std::string RandomLine(Random &random, const Keys &keys)
 {
-    static const std::vector<std::string> CHARACTERS = {"\xc3\xa9", "\xd0\xb6", "\xe6\x97\xa5",
-                                                        "\xed\x95\x9c"};
+    // with those a terminal draws as nothing: a soft hyphen, a zero-width space and non-joiner, a
+    // byte-order mark, a C1 code (NEL); the editor shows them as their codes, the number is the same
+    static const std::vector<std::string> CHARACTERS = {"\xc3\xa9",     "\xd0\xb6",     "\xe6\x97\xa5",
+                                                        "\xed\x95\x9c", "\xc2\xad",     "\xe2\x80\x8b",
+                                                        "\xe2\x80\x8c", "\xef\xbb\xbf", "\xc2\x85"};
     const std::string accent = "\xcc\x81";
     std::string line = random() % 2 ? std::to_string(random() % 400) : "";
     bool beyondAscii = false;
-    bool afterOneColumn = !line.empty();
     const size_t length = random() % 24;
     for (size_t i = 0; i < length; ++i) {
         const unsigned pick = random() % 10;
         if (pick < 3) {  // digits, so that answers differ
             line += static_cast<char>('0' + random() % 10);
-            afterOneColumn = true;
         } else if (pick < 5) {
             const unsigned char printable = static_cast<unsigned char>(0x20 + random() % 0x5f);
             if (printable == 'q' || Excluded(printable, keys, false)) continue;  // q leaves the prompt
@@ -138,21 +139,18 @@ std::string RandomLine(Random &random, const Keys &keys)
             // a printable key of the terminal's erases, as on the kernel's line, under its rules
             if (TerminalKey(printable, keys) && !KeyMayBeTyped(printable, keys, beyondAscii)) continue;
             line += static_cast<char>(printable);
-            afterOneColumn = !TerminalKey(printable, keys);
         } else if (pick == 5) {
             line += CHARACTERS[random() % CHARACTERS.size()];
-            beyondAscii = afterOneColumn = true;
-        } else if (pick == 6 && afterOneColumn) {
+            beyondAscii = true;
+        } else if (pick == 6) {  // a combining mark, with or without one to stand on
             line += accent;
             beyondAscii = true;
-            afterOneColumn = false;
         } else if (pick == 7) {
             const unsigned char own[] = {keys.erase, keys.kill, keys.wordErase, keys.reprint};
             const unsigned char key = own[random() % 4];
             if (key == keys.quoteNext || key == keys.endOfInput || Excluded(key, keys, false)) continue;
             if (!KeyMayBeTyped(key, keys, beyondAscii)) continue;
             line += static_cast<char>(key);
-            afterOneColumn = false;
         } else if (pick == 8 && keys.extended && keys.quoteNext != keys.erase &&
                    keys.quoteNext != keys.kill && keys.quoteNext != keys.wordErase &&
                    keys.quoteNext != keys.endOfInput) {
@@ -161,12 +159,10 @@ std::string RandomLine(Random &random, const Keys &keys)
             if (Excluded(quoted, keys, true) || quoted == 'q') continue;
             line += static_cast<char>(keys.quoteNext);
             line += static_cast<char>(quoted);
-            afterOneColumn = quoted >= 0x20 && quoted != DEL;
         } else {
             const unsigned char control = static_cast<unsigned char>(random() % 0x20);
             if (Excluded(control, keys, false) || TerminalKey(control, keys)) continue;
             line += static_cast<char>(control);
-            afterOneColumn = false;
         }
     }
     return line;

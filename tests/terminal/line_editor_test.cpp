@@ -142,6 +142,39 @@ INSTANTIATE_TEST_SUITE_P(
         // below the smallest 32-bit number, the answer is that number: its low byte is 0
         Editing{"FarBelowTheSmallestNumber", "-99999999999", 0}, Editing{"LoneEscClears", "12\x1b", 3, "3"},
         Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"},
+        // what a terminal draws as nothing is in the line as on the kernel's line: the same number
+        Editing{"SoftHyphen",
+                "1\xc2\xad"
+                "65",
+                1},
+        Editing{"ZeroWidthSpace",
+                "16\xe2\x80\x8b"
+                "5",
+                16},
+        Editing{"ZeroWidthNonJoiner",
+                "2\xe2\x80\x8c"
+                "00",
+                2},
+        Editing{"ByteOrderMarkFirst",
+                "\xef\xbb\xbf"
+                "165",
+                0,
+                "",
+                {0}},
+        Editing{"CombiningMarkFirst",
+                "\xcc\x81"
+                "165",
+                0,
+                "",
+                {0}},
+        Editing{"ALeadByteAlone",
+                "1\xc3"
+                "2",
+                1},
+        Editing{"C1Control",
+                "1\xc2\x85"
+                "2",
+                1},
         // a key whose bytes come apart, within the timeout, is that key, as over a slow link
         Editing{"LeftCutAfterItsEsc", "25\x1b", 215, "", {}, "[D1"},
         Editing{"HomeCutAfterItsEsc", "55\x1b", 155, "", {}, "OH1"},

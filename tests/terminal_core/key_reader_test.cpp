@@ -27,6 +27,10 @@ std::string NameOf(const LineCharacter &character)
 {
     if (character.form == FORM_CONTROL)
         return std::string("^") + static_cast<char>(character.bytes[0] ^ 0x40);
+    if (character.form == FORM_SHOWN_AS_CODE) {
+        char text[SHOWN_CODE_SIZE];
+        return std::string(text, ShownCodeText(character, text));
+    }
     if (character.length == 1) return std::string(1, static_cast<char>(character.bytes[0]));
     wchar_t code = 0;
     mbstate_t shift = {};
@@ -133,15 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
                "5\xcc\x81"
                "7"},
               "U+26085 5 U+769 7"},
-        Typed{"C1ControlsInsertNothing",
+        // what draws nothing is in the line as the kernel's line has it, shown as its code
+        Typed{"C1ControlsShownAsTheirCodes",
               {"\xc2\x80\xc2\x9b\xc2\x9f"
                "1"},
-              "1"},
-        Typed{"BytesOfNoCharacterInsertNothing",
+              "<U+0080> <U+009B> <U+009F> 1"},
+        Typed{"BytesOfNoCharacterShownAsTheirCodes",
               {"\xff\xc3"
                "1\x80\xe6\x97"
                "2"},
-              "1 2"}),
+              "<FF> <C3> 1 <80> <E6 97> 2"},
+        Typed{"ACharacterCutShortByTheLineEnd", {"1\xc3\n"}, "1 <C3> enter"},
+        Typed{"ACharacterCutShortByKill", {"1\xc3\x15"}, "1 <C3> kill"}),
     [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
 
 // A key whose bytes come apart, within the timeout, is that key; after a lone Esc, a byte that
@@ -270,15 +277,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "1 kill 2"}),
     [](const testing::TestParamInfo<SetKeys> &info) { return std::string(info.param.name); });
 
-TEST(Characters, InTheCLocaleOnlyAsciiInserts)
+TEST(Characters, InTheCLocaleBytesBeyondAsciiShowAsTheirCodes)
 {
     const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     const locale_t previous = uselocale(c);
     EXPECT_EQ(KeysFor({"\xc3\xa9"
                        "a"}),
-              "a");
+              "<C3> <A9> a");
     uselocale(previous);
     freelocale(c);
+}
+
+// Characters a terminal draws as nothing in a Latin-1 locale: the soft hyphen and NEL, one byte each.
+TEST(Characters, InLatin1TheSoftHyphenAndNelShowAsTheirCodes)
+{
+    const locale_t latin1 = newlocale(LC_CTYPE_MASK, "fr_FR.ISO-8859-1", static_cast<locale_t>(nullptr));
+    if (latin1 == static_cast<locale_t>(nullptr))
+        GTEST_SKIP() << "no fr_FR.ISO-8859-1 locale (.ci/run makes it)";
+    const locale_t previous = uselocale(latin1);
+    EXPECT_EQ(KeysFor({"1\xad"
+                       "65\x85"
+                       "2"}),
+              "1 <U+00AD> 6 5 <U+0085> 2");
+    uselocale(previous);
+    freelocale(latin1);
 }
 
 }  // namespace

@@ -124,15 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Ctrl-D deletes under the cursor where the line is not empty, as in bash
         Edit{"EndOfInputKeyDeletesUnderTheCursor", {"123" + HOME + "\x04"}, "|23"},
         Edit{"EndOfInputKeyAtTheEndDoesNothing", {"12\x04"}, "12|"},
-        // terminals join these with their neighbours, or not: the line takes none of them
-        Edit{"ZeroWidthJoinerIsNotTaken",
+        // terminals join these with their neighbours, or not: the line holds them all the same, as
+        // the kernel's line does (they are drawn as their codes)
+        Edit{"ZeroWidthJoinerIsKept",
              {"1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"
               "2"},
-             "1\xf0\x9f\x91\xa8\xf0\x9f\x91\xa9"
+             "1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"
              "2|"},
-        Edit{"SkinToneAfterAWideCharacterIsNotTaken",
+        Edit{"SkinToneAfterAWideCharacterIsKept",
              {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb"},
-             "\xf0\x9f\x91\x8d|"},
+             "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb|"},
+        Edit{"CombiningMarkAtTheLineStartIsKept",
+             {"\xcc\x81"
+              "165"},
+             "\xcc\x81"
+             "165|"},
+        Edit{"SoftHyphenIsKeptAndErasedByOneBackspace",
+             {"1\xc2\xad\x7f"
+              "65"},
+             "165|"},
         Edit{"SkinToneAfterANarrowCharacterStandsAlone", {"1\xf0\x9f\x8f\xbb"}, "1\xf0\x9f\x8f\xbb|"}),
     [](const testing::TestParamInfo<Edit> &info) { return std::string(info.param.name); });
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <clocale>
 #include <random>
 #include <string>
@@ -92,7 +93,7 @@ std::string Echoed(const std::vector<LineCharacter> &prompt, const LineCharacter
         if (line[i].form == FORM_TAB) {
             echoed.append(after.column - start.column, ' ');
         } else {
-            char form[CHARACTER_BYTES];
+            char form[DRAWN_FORM_SIZE];
             echoed.append(form, DrawnForm(line[i], form));
         }
         at = after;
@@ -132,7 +133,14 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
     const std::vector<LineCharacter> prompt =
         Characters(PromptRow(p.promptText, static_cast<size_t>(p.width)));
     ScreenDrawn drawn = heldBefore ? ScreenDrawn{0, true, 0, static_cast<size_t>(p.width)} : NothingDrawn();
+    // Rows below the prompt's before the screen scrolls: once a drawing has scrolled it, the
+    // prompt stays higher than a screen written once with a shorter line would have it, and the
+    // comparison ends after that drawing.
+    const size_t rowsBelow = static_cast<size_t>(p.rows) - 1 -
+                             static_cast<size_t>(std::count(p.before.begin(), p.before.end(), '\n'));
+    const ScreenPosition promptEnd = PlaceCharacters(prompt.data(), prompt.size(), {0, 0}, p.width);
     for (const auto &[key, character] : keys) {
+        if (PlaceCharacters(g_edit.line, g_edit.count, promptEnd, p.width).row > rowsBelow) return;
         const EditResult result = LineEditApply(&g_edit, key, character);
         if (result.change == LINE_UNCHANGED) continue;
         const LineToDraw draw = {prompt.data(),
@@ -199,7 +207,10 @@ std::vector<std::pair<EditorKey, LineCharacter>> Alphabet()
                                                "\xc3\xa9",
                                                "\xe6\x97\xa5",
                                                "\xed\x95\x9c",
-                                               "\xcc\x81"};
+                                               "\xcc\x81",
+                                               "\xc2\xad",
+                                               "\xe2\x80\x8b",
+                                               "\xc2\x85"};
     for (const std::string &typed : typeable) {
         const unsigned char first = static_cast<unsigned char>(typed[0]);
         keys.push_back({KEY_CHARACTER, first < 0x80 ? AsciiCharacter(first) : Typed(typed)});
@@ -254,7 +265,7 @@ TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
 {
     Utf8Locale utf8;
     const size_t width = 10;
-    for (const std::string typed : {"x", "\t", "\x01", "\xe6\x97\xa5", "\xcc\x81"}) {
+    for (const std::string typed : {"x", "\t", "\x01", "\xe6\x97\xa5", "\xcc\x81", "\xc2\xad", "\xc2\x85"}) {
         const unsigned char first = static_cast<unsigned char>(typed[0]);
         LineCharacter character = first < 0x80 ? AsciiCharacter(first) : Typed(typed);
         if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;  // the terminal's own
@@ -263,7 +274,7 @@ TEST(Layout, PlacesEachCharacterWhereTheTerminalDoes)
             screen.Write(std::string(column, '.'));
             ScreenPosition after;
             PlaceCharacter(character, {0, column}, width, &after);
-            char form[CHARACTER_BYTES];
+            char form[DRAWN_FORM_SIZE];
             screen.Write(std::string(form, DrawnForm(character, form)) + "y");
             // "y" lands where the cursor stood: one column more, or the next row from a full one.
             const VTermPos cursor = screen.Cursor();

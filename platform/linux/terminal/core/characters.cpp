@@ -1,6 +1,7 @@
 // Bytes to the characters of a terminal's line, in the calling thread's locale.
 #include "platform/linux/terminal/core/characters.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 
@@ -39,7 +40,37 @@ static Joining JoiningOf(wchar_t code)
 bool LineTakes(const LineCharacter &character, const LineCharacter *before)
 {
     if (character.joining == JOINS_ITS_NEIGHBOURS) return false;
-    return character.joining != JOINS_A_WIDE_ONE_BEFORE || before == nullptr || before->columns != WIDEST;
+    return character.joining != JOINS_A_WIDE_ONE_BEFORE || before == nullptr || before->columns != WIDEST ||
+           before->form != FORM_PRINTABLE;
+}
+
+LineCharacter ShownAsCode(const LineCharacter &character)
+{
+    LineCharacter shown = character;
+    shown.form = FORM_SHOWN_AS_CODE;
+    shown.columns = 0;
+    shown.inWord = false;
+    shown.joining = JOINS_NOTHING;
+    return shown;
+}
+
+size_t ShownCodeText(const LineCharacter &character, char *out)
+{
+    char text[SHOWN_CODE_SIZE + 1];
+    int length = 0;
+    if (character.code != NO_CODE) {
+        length = snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(character.code));
+    } else {
+        length = snprintf(text, sizeof text, "<");
+        for (size_t i = 0; i < character.length && i < CHARACTER_BYTES; ++i)
+            length += snprintf(text + length, sizeof text - static_cast<size_t>(length),
+                               i == 0 ? "%02X" : " %02X", character.bytes[i]);
+        length += snprintf(text + length, sizeof text - static_cast<size_t>(length), ">");
+    }
+    const size_t written =
+        length > 0 && static_cast<size_t>(length) <= SHOWN_CODE_SIZE ? static_cast<size_t>(length) : 0;
+    memcpy(out, text, written);
+    return written;
 }
 
 static bool AsciiInWord(unsigned char byte)
@@ -50,7 +81,7 @@ static bool AsciiInWord(unsigned char byte)
 
 LineCharacter AsciiCharacter(unsigned char byte)
 {
-    LineCharacter character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, AsciiInWord(byte), JOINS_NOTHING};
+    LineCharacter character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, AsciiInWord(byte), JOINS_NOTHING, byte};
     if (byte == '\t')
         character.form = FORM_TAB;
     else if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE)
@@ -74,11 +105,11 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     if (used == static_cast<size_t>(-2) && decoder->pendingLength < CHARACTER_BYTES)
         return DECODED_MORE_NEEDED;
     // The bytes fed, whatever they make: a character, or shown as they are.
-    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(decoder->pendingLength), FORM_PRINTABLE, 1, false,
-                  JOINS_NOTHING};
+    const bool decoded = used != static_cast<size_t>(-1) && used != static_cast<size_t>(-2);
+    *character = {{0, 0, 0, 0},  static_cast<uint8_t>(decoder->pendingLength),   FORM_PRINTABLE, 1, false,
+                  JOINS_NOTHING, decoded ? static_cast<uint32_t>(code) : NO_CODE};
     memcpy(character->bytes, decoder->pending, decoder->pendingLength);
     DecoderReset(decoder);
-    const bool decoded = used != static_cast<size_t>(-1) && used != static_cast<size_t>(-2);
     if (!decoded || code <= LAST_C1_CONTROL || iswprint(static_cast<wint_t>(code)) == 0)
         return DECODED_NO_CHARACTER;
     const int columns = wcwidth(code);
@@ -89,6 +120,18 @@ Decoded DecodeByte(CharacterDecoder *decoder, unsigned char byte, LineCharacter 
     return DECODED_CHARACTER;
 }
 
+bool CutShort(CharacterDecoder *decoder, LineCharacter *character)
+{
+    const size_t length = decoder->pendingLength;
+    if (length == 0) return false;
+    *character = {{0, 0, 0, 0}, static_cast<uint8_t>(length), FORM_PRINTABLE, 1, false, JOINS_NOTHING,
+                  NO_CODE};
+    memcpy(character->bytes, decoder->pending, length);
+    *character = ShownAsCode(*character);
+    DecoderReset(decoder);
+    return true;
+}
+
 size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter *characters, size_t capacity)
 {
     CharacterDecoder decoder;
@@ -96,13 +139,21 @@ size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter 
     size_t count = 0;
     for (size_t at = 0; at < length && count < capacity; ++at) {
         if (bytes[at] < FIRST_NON_ASCII) {
-            DecoderReset(&decoder);
-            characters[count++] = AsciiCharacter(bytes[at]);
-        } else if (DecodeByte(&decoder, bytes[at], &characters[count]) == DECODED_CHARACTER &&
-                   LineTakes(characters[count], count > 0 ? &characters[count - 1] : nullptr)) {
-            ++count;
+            // A character cut short by a byte below 0x80 is its bytes, as the kernel's line keeps them.
+            if (CutShort(&decoder, &characters[count]) && count < capacity) ++count;
+            if (count < capacity) characters[count++] = AsciiCharacter(bytes[at]);
+            continue;
         }
+        const Decoded decoded = DecodeByte(&decoder, bytes[at], &characters[count]);
+        if (decoded == DECODED_MORE_NEEDED) continue;
+        const LineCharacter *before = count > 0 ? &characters[count - 1] : nullptr;
+        const bool standsOnNothing =
+            characters[count].columns == 0 && (before == nullptr || before->form != FORM_PRINTABLE);
+        if (decoded == DECODED_NO_CHARACTER || !LineTakes(characters[count], before) || standsOnNothing)
+            characters[count] = ShownAsCode(characters[count]);
+        ++count;
     }
+    if (count < capacity && CutShort(&decoder, &characters[count])) ++count;
     return count;
 }
 
@@ -111,7 +162,7 @@ static size_t ShownAsIs(const unsigned char *bytes, size_t length, LineCharacter
 {
     size_t count = 0;
     for (; count < length && count < room; ++count)
-        characters[count] = {{bytes[count], 0, 0, 0}, 1, FORM_PRINTABLE, 1, false, JOINS_NOTHING};
+        characters[count] = {{bytes[count], 0, 0, 0}, 1, FORM_PRINTABLE, 1, false, JOINS_NOTHING, NO_CODE};
     return count;
 }
 
@@ -137,7 +188,7 @@ size_t DecodeWrittenText(const char *text, size_t length, LineCharacter *charact
         character = AsciiCharacter(byte);
         if (character.form == FORM_TAB) character.form = FORM_TERMINAL_TAB;
         if (character.form == FORM_CONTROL)
-            character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false, JOINS_NOTHING};
+            character = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 0, false, JOINS_NOTHING, byte};
     }
     if (count < capacity)
         count += ShownAsIs(decoder.pending, decoder.pendingLength, characters + count, capacity - count);

@@ -152,13 +152,18 @@ static bool TerminalKeyOf(unsigned char byte, EditorKey *key)
 }
 
 // A key of the terminal's cuts a character begun short; erase then takes what was begun of it, as
-// the kernel's line erases the bytes it holds of it.
-static EditorKey TerminalKeyCuttingShort(EditorKey key)
+// the kernel's line erases the bytes it holds of it. Before any other key the bytes begun are in
+// the line, as the kernel's line holds them, and the key comes after them.
+static EditorKey TerminalKeyCuttingShort(unsigned char byte, EditorKey key, LineCharacter *character)
 {
-    if (key == KEY_MORE_NEEDED) g_state = QUOTED;
     const bool begun = g_decoder.pendingLength > 0;
+    if (begun && key != KEY_ERASE_CHARACTER) {
+        CutShort(&g_decoder, character);
+        return FeedAgainAfter(byte, KEY_CHARACTER);
+    }
+    if (key == KEY_MORE_NEEDED) g_state = QUOTED;
     DecoderReset(&g_decoder);
-    return begun && key == KEY_ERASE_CHARACTER ? KEY_NOTHING : key;
+    return begun ? KEY_NOTHING : key;
 }
 
 // A byte of a character typed with Alt: it goes, and the character's next byte is waited for.
@@ -228,9 +233,10 @@ static EditorKey ControlKeyOf(unsigned char byte)
 static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
 {
     EditorKey own = KEY_NOTHING;
-    if (TerminalKeyOf(byte, &own)) return TerminalKeyCuttingShort(own);
+    if (TerminalKeyOf(byte, &own)) return TerminalKeyCuttingShort(byte, own, character);
     if (byte < FIRST_NON_ASCII) {
-        DecoderReset(&g_decoder);  // a plain key cuts a character short
+        // A plain key cuts a character short: its bytes first, as the kernel's line holds them.
+        if (CutShort(&g_decoder, character)) return FeedAgainAfter(byte, KEY_CHARACTER);
         if (byte == ESCAPE) {
             g_state = AFTER_ESCAPE;
             return KEY_MORE_NEEDED;
@@ -240,7 +246,13 @@ static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
         if (key == KEY_CHARACTER) *character = AsciiCharacter(byte);
         return key;
     }
-    return DecodeByte(&g_decoder, byte, character) == DECODED_CHARACTER ? KEY_CHARACTER : KEY_NOTHING;
+    // Bytes that make no character, a C1 control code, a character of no width the terminal could
+    // show: in the line as the kernel's line has them, shown as their codes.
+    // Format characters too, which terminals draw each in their own way.
+    const Decoded decoded = DecodeByte(&g_decoder, byte, character);
+    if (decoded == DECODED_NO_CHARACTER || character->joining == JOINS_ITS_NEIGHBOURS)
+        *character = ShownAsCode(*character);
+    return decoded == DECODED_MORE_NEEDED ? KEY_NOTHING : KEY_CHARACTER;
 }
 
 // A quoted byte below 0x80 is a character of the line, whatever key it is; a quoted byte above
@@ -249,7 +261,7 @@ static EditorKey FeedQuoted(unsigned char byte, LineCharacter *character)
 {
     g_state = PLAIN;
     if (byte >= FIRST_NON_ASCII) return FeedPlain(byte, character);
-    DecoderReset(&g_decoder);
+    DecoderReset(&g_decoder);  // the quoting key came after every character begun
     *character = AsciiCharacter(byte);
     return KEY_CHARACTER;
 }

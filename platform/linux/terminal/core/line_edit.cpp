@@ -132,12 +132,14 @@ static bool HasOneToStandOn(const LineEdit &edit)
 }
 
 // A line that would pass the kernel's length takes nothing more, as the kernel's takes nothing.
-static LineChange Insert(LineEdit *edit, const LineCharacter &character)
+// What the line cannot draw as itself there (a character that terminals join, a mark with nothing
+// to stand on) goes in all the same, shown as its code: the line holds what the kernel's would.
+static LineChange Insert(LineEdit *edit, const LineCharacter &typed)
 {
-    if (edit->bytes + character.length > LINE_BYTES) return LINE_UNCHANGED;
-    if (!LineTakes(character, edit->cursor > 0 ? &edit->line[edit->cursor - 1] : nullptr))
-        return LINE_UNCHANGED;
-    if (StandsOnThePrevious(character) && !HasOneToStandOn(*edit)) return LINE_UNCHANGED;
+    if (edit->bytes + typed.length > LINE_BYTES) return LINE_UNCHANGED;
+    const bool drawable = LineTakes(typed, edit->cursor > 0 ? &edit->line[edit->cursor - 1] : nullptr) &&
+                          (!StandsOnThePrevious(typed) || HasOneToStandOn(*edit));
+    const LineCharacter character = drawable ? typed : ShownAsCode(typed);
     const bool atEnd = edit->cursor == edit->count;
     memmove(edit->line + edit->cursor + 1, edit->line + edit->cursor,
             (edit->count - edit->cursor) * sizeof edit->line[0]);

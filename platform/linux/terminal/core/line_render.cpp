@@ -36,10 +36,17 @@ ScreenPosition PlaceCharacter(const LineCharacter &character, ScreenPosition at,
         }
         *after = {at.row, stop < width ? stop : width};
         return at;
-    case FORM_CONTROL: {
-        ScreenPosition caret;
-        const ScreenPosition start = PlacePrintable(1, at, width, &caret);
-        PlacePrintable(1, caret, width, after);
+    case FORM_CONTROL:
+    case FORM_SHOWN_AS_CODE: {
+        // Drawn as ASCII characters of one column each, which wrap one by one.
+        char form[DRAWN_FORM_SIZE];
+        const size_t columns = DrawnForm(character, form);
+        ScreenPosition start = at;
+        for (size_t i = 0; i < columns; ++i) {
+            const ScreenPosition placed = PlacePrintable(1, at, width, &at);
+            if (i == 0) start = placed;
+        }
+        *after = at;
         return start;
     }
     case FORM_PRINTABLE:
@@ -58,6 +65,7 @@ ScreenDrawn NothingDrawn() { return {0, false, 0, 0}; }
 
 size_t DrawnForm(const LineCharacter &character, char *out)
 {
+    if (character.form == FORM_SHOWN_AS_CODE) return ShownCodeText(character, out);
     if (character.form == FORM_CONTROL) {
         out[0] = '^';
         out[1] = static_cast<char>(character.bytes[0] ^ CARET_OFFSET);
@@ -96,7 +104,7 @@ static ScreenPosition PutCharacter(Output *output, const LineCharacter &characte
         for (size_t i = 0; i < blanks; ++i) Put(output, " ", 1);
         return after;
     }
-    char form[CHARACTER_BYTES];
+    char form[DRAWN_FORM_SIZE];
     Put(output, form, DrawnForm(character, form));
     return after;
 }

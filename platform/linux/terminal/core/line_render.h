@@ -67,6 +67,8 @@ constexpr size_t LongestDrawing(size_t promptBytes, size_t lineBytes)
 // the screen's top, and a cursor before the first character shown stands on that character.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn, char *out, size_t capacity);
 
-// The bytes one character is drawn with: itself, or ^ and a letter for a control character. A tab
-// of the line is drawn as the blanks its place gives it, by RenderLine.
+// The bytes one character is drawn with, at most DRAWN_FORM_SIZE: itself, ^ and a letter for a
+// control character, its code for one shown so. A tab of the line is drawn as the blanks its place
+// gives it, by RenderLine.
+constexpr size_t DRAWN_FORM_SIZE = SHOWN_CODE_SIZE > CHARACTER_BYTES ? SHOWN_CODE_SIZE : CHARACTER_BYTES;
 size_t DrawnForm(const LineCharacter &character, char *out);
