@@ -670,3 +670,45 @@ TEST(KernelsLine, KeysAndLinesTypedAheadShowOnce)
 }
 
 }  // namespace
+
+namespace {
+
+struct OtherLineEnd {
+    const char *name;
+    int slot;
+    cc_t key;
+    bool edited;
+};
+
+void PrintTo(const OtherLineEnd &o, std::ostream *os) { *os << o.name; }
+
+class OtherLineEnds : public testing::TestWithParam<OtherLineEnd> {};
+
+// stty eol and eol2 end an answer, as on the kernel's line: 12, the key, 3 and Enter are 12 and
+// then 3, with the editor (before its own use of the byte) and on the kernel's line.
+TEST_P(OtherLineEnds, EndTheAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios user = terminal.Settings();
+    user.c_cc[GetParam().slot] = GetParam().key;
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+    TerminalStart start = OnFakeBoard("");
+    if (!GetParam().edited) start.environment.push_back("TERM=dumb");
+    terminal.Start(start);
+    const std::string answer = std::string("12") + static_cast<char>(GetParam().key) + "3";
+    EXPECT_EQ(WriteBytes(terminal, {answer}, GetParam().edited), (std::vector<int>{12, 3}))
+        << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stty, OtherLineEnds,
+                         testing::Values(OtherLineEnd{"EolAsHome", VEOL, '\x01', true},
+                                         OtherLineEnd{"Eol2AsEnd", VEOL2, '\x05', true},
+                                         OtherLineEnd{"EolAsKillToTheEnd", VEOL, '\x0b', true},
+                                         OtherLineEnd{"EolAsBackspace", VEOL, '\x08', true},
+                                         OtherLineEnd{"Eol2AsEsc", VEOL2, '\x1b', true},
+                                         OtherLineEnd{"EolOnTheKernelsLine", VEOL, '\x01', false},
+                                         OtherLineEnd{"Eol2OnTheKernelsLine", VEOL2, '\x05', false}),
+                         NameOf<OtherLineEnd>);
+
+}  // namespace

@@ -15,8 +15,9 @@
 namespace {
 
 const char *const KEY_NAMES[EDITOR_KEY_COUNT] = {
-    "nothing", "more", "char",  "left",       "right", "word-left",   "word-right", "home",  "end", "delete",
-    "up",      "down", "erase", "erase-word", "kill",  "kill-to-end", "clear",      "enter", "eof",
+    "nothing", "more",        "char",   "left",  "right",       "word-left", "word-right",
+    "home",    "end",         "delete", "up",    "down",        "erase",     "erase-word",
+    "kill",    "kill-to-end", "clear",  "enter", "enter-after", "eof",
 };
 
 const TerminalKeys STTY_DEFAULTS = {0x7f, 0x15, 0x17, 0x04, 0x12, 0x16};
@@ -270,6 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "1\xc3\x7f"
                 "2",
                 "1 2"},
+        // eol and eol2 end the line after the end of input, the character in it; eol2 needs iexten
+        SetKeys{"OtherLineEnds",
+                {DEL, U, W, D, R, V, true, true, false, 0x01, 0x05},
+                "1\x01\x05",
+                "1 enter-after enter-after"},
+        SetKeys{"Eol2OffWithoutIexten", {DEL, U, W, D, R, V, false, true, false, 0x01, 0x05}, "\x05", "end"},
+        SetKeys{"EndOfInputBeforeEol", {DEL, U, W, 0x01, R, V, true, true, false, 0x01}, "\x01", "eof"},
         SetKeys{"AByteAboveAsciiSetAsKill",
                 {DEL, 0xe9, W, D, R, V},
                 "1\xe9"

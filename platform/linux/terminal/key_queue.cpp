@@ -87,11 +87,28 @@ static void NoteLinesRead(const unsigned char *bytes, size_t count)
     NoteKernelEcho(bytes, count);
 }
 
-static bool Canonical()
+static bool Canonical(termios *settings)
 {
-    termios settings;
-    return StandardInputIsTerminal() && tcgetattr(STDIN_FILENO, &settings) == 0 &&
-           (settings.c_lflag & ICANON) != 0;
+    return StandardInputIsTerminal() && tcgetattr(STDIN_FILENO, settings) == 0 &&
+           (settings->c_lflag & ICANON) != 0;
+}
+
+// The terminal's other line ends (stty eol, and eol2 with iexten): the kernel's line ends a read
+// with one and keeps it in the line, with no line end after it.
+static bool OtherLineEnd(unsigned char byte, const termios &settings)
+{
+    const bool eol2 = (settings.c_lflag & IEXTEN) != 0 && byte == settings.c_cc[VEOL2];
+    return byte != '\n' && byte != _POSIX_VDISABLE && (byte == settings.c_cc[VEOL] || eol2);
+}
+
+// A line the kernel's line ended with one of the other line ends is an answer of its own: a line
+// end goes after it, there being room kept for it.
+static size_t WithLineEnd(size_t count, const termios &settings)
+{
+    if (count == 0 || !OtherLineEnd(g_bytes[g_end + count - 1], settings) || g_end + count >= sizeof g_bytes)
+        return count;
+    g_bytes[g_end + count] = '\n';
+    return count + 1;
 }
 
 // How bytes just read join the queue: as keys; as a line after the keys (all after keys is keys);
@@ -119,11 +136,15 @@ TerminalRead QueueNextRead()
     for (;;) {
         const size_t room = Room();
         if (room == 0) return TERMINAL_NOTHING_READY;
-        const bool wholeLine = Canonical();
-        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+        termios settings;
+        const bool wholeLine = Canonical(&settings);
+        // A byte kept for the line end that may go after the line.
+        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, wholeLine && room > 1 ? room - 1 : room);
         if (got > 0) {
             NoteLinesRead(g_bytes + g_end, static_cast<size_t>(got));
-            Queue(static_cast<size_t>(got), AS_LINE_BEING_READ, wholeLine);
+            const size_t count =
+                wholeLine ? WithLineEnd(static_cast<size_t>(got), settings) : static_cast<size_t>(got);
+            Queue(count, AS_LINE_BEING_READ, wholeLine);
             return TERMINAL_READ;
         }
         if (got == 0) return TERMINAL_ENDED;
@@ -181,18 +202,24 @@ bool TakeHandedOverInput()
     if (g_endSeen || !StandardInputIsTerminal() || !LineOrEndWaiting()) return false;
     const size_t room = Room();
     if (room == 0) return false;
-    const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) settings = {};
+    const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room > 1 ? room - 1 : room);
     if (got == 0) g_endSeen = true;
     if (got <= 0) return got == 0;
-    const size_t count = static_cast<size_t>(got);
-    const bool unfinished = g_bytes[g_end + count - 1] != '\n' && !LineOrEndWaiting();
+    size_t count = static_cast<size_t>(got);
+    const unsigned char last = g_bytes[g_end + count - 1];
+    const bool unfinished = last != '\n' && !OtherLineEnd(last, settings) && !LineOrEndWaiting();
     // Keys typed before the program started, while another program's own editor held the
     // terminal, come all at once in its first read: a line end inside them was typed as a key,
     // not quoted (canonical mode gives a line end typed so only at a read's end).
     const bool typedBeforeTheStart = !g_readBefore && (memchr(g_bytes + g_end, '\n', count - 1) != nullptr ||
                                                        memchr(g_bytes + g_end, '\r', count - 1) != nullptr);
     const bool keys = unfinished || typedBeforeTheStart;
-    if (!keys) NoteLinesRead(g_bytes + g_end, count);
+    if (!keys) {
+        NoteLinesRead(g_bytes + g_end, count);
+        count = WithLineEnd(count, settings);
+    }
     Queue(count, keys ? AS_KEYS : AS_LINE_AFTER_KEYS, true);
     return true;
 }
@@ -250,7 +277,8 @@ static size_t FirstLineEnd(const termios &settings)
     bool lineEnd = false;
     while (at < g_end && !lineEnd) {
         const unsigned char key = g_bytes[at++];
-        lineEnd = key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0);
+        lineEnd =
+            key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0) || OtherLineEnd(key, settings);
     }
     return at;
 }
@@ -299,7 +327,17 @@ static void ReadKeysAsTheLine(size_t end, const termios &settings)
         g_quotedLineEnd[at] = false;
     }
     ShowKeysAtPrompt(g_bytes + g_keysStart, end - g_keysStart, settings);
-    if (g_bytes[end - 1] == '\n') NoteLinesRead(g_bytes + g_keysStart, end - g_keysStart);
+    const bool otherLineEnd = OtherLineEnd(g_bytes[end - 1], settings);
+    if (g_bytes[end - 1] == '\n' || otherLineEnd) NoteLinesRead(g_bytes + g_keysStart, end - g_keysStart);
+    // After one of the other line ends, the line end that makes it an answer of its own.
+    if (otherLineEnd && g_end < sizeof g_bytes) {
+        memmove(g_bytes + end + 1, g_bytes + end, g_end - end);
+        memmove(g_quotedLineEnd + end + 1, g_quotedLineEnd + end, (g_end - end) * sizeof g_quotedLineEnd[0]);
+        g_bytes[end] = '\n';
+        g_quotedLineEnd[end] = false;
+        ++g_end;
+        ++end;
+    }
     g_keysStart = end;
 }
 

@@ -54,7 +54,8 @@ static void UseTerminalKeys(const termios &user)
 {
     KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], user.c_cc[VWERASE], user.c_cc[VEOF],
                               user.c_cc[VREPRINT], user.c_cc[VLNEXT], (user.c_lflag & IEXTEN) != 0,
-                              (user.c_iflag & ICRNL) != 0, (user.c_iflag & IGNCR) != 0});
+                              (user.c_iflag & ICRNL) != 0, (user.c_iflag & IGNCR) != 0, user.c_cc[VEOL],
+                              user.c_cc[VEOL2]});
 }
 
 // The settings a line starts in take the editor: canonical mode with echo.
@@ -276,7 +277,8 @@ static EditedLine EditLine(const char **line, size_t *length)
         }
         const EditResult result = LineEditApply(&g_edit, key, character);
         if (result.outcome == EDIT_INPUT_ENDED) return EDITED_END_OF_INPUT;
-        const bool entered = result.outcome == EDIT_LINE_ENTERED;
+        const bool atItsEnd = result.outcome == EDIT_LINE_ENTERED_AT_ITS_END;
+        const bool entered = result.outcome == EDIT_LINE_ENTERED || atItsEnd;
         const bool drawnAtEnd =
             g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
         // Shown cleared while an Esc was undecided: drawn again as the key left the line, unless
@@ -289,8 +291,9 @@ static EditedLine EditLine(const char **line, size_t *length)
         g_shownCleared = false;
         if (redraw && !Draw(change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
-        // The line's end as the kernel echoes Enter, through the terminal's output settings.
-        if (!WriteLineEndToTerminal()) return EDITED_END_OF_INPUT;
+        // The line's end as the kernel echoes Enter, through the terminal's output settings; after
+        // one of the terminal's other line ends it echoes none, and the cursor stays on the row.
+        if (!atItsEnd && !WriteLineEndToTerminal()) return EDITED_END_OF_INPUT;
         *length = LineText();
         g_lineText[(*length)++] = '\n';
         return EDITED_LINE;

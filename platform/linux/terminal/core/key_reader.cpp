@@ -55,7 +55,7 @@ static const ControlKey ALT_KEYS[] = {{'b', KEY_WORD_LEFT}, {'f', KEY_WORD_RIGHT
 enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED, ALT_CHARACTER };
 
 static constexpr unsigned char OFF = _POSIX_VDISABLE;
-static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF, true, true, false};
+static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF, true, true, false, OFF, OFF};
 static ReaderState g_state = PLAIN;
 static char g_sequence[SEQUENCE_SIZE];
 static size_t g_sequenceLength = 0;
@@ -148,7 +148,19 @@ static bool TerminalKeyOf(unsigned char byte, EditorKey *key)
         *key = reprint ? KEY_NOTHING : byte == '\n' ? KEY_ENTER : KEY_END_OF_INPUT;
         return true;
     }
+    if (is(own.lineEnd) || (own.extended && is(own.lineEnd2))) {
+        *key = KEY_ENTER_AFTER_CHARACTER;
+        return true;
+    }
     return false;
+}
+
+// The byte of one of the terminal's other line ends, as the line holds it.
+static LineCharacter LineEndCharacter(unsigned char byte)
+{
+    if (byte < FIRST_NON_ASCII) return AsciiCharacter(byte);
+    const LineCharacter raw = {{byte, 0, 0, 0}, 1, FORM_PRINTABLE, 1, false, JOINS_NOTHING, NO_CODE};
+    return ShownAsCode(raw);
 }
 
 // A key of the terminal's cuts a character begun short; erase then takes what was begun of it, as
@@ -162,6 +174,7 @@ static EditorKey TerminalKeyCuttingShort(unsigned char byte, EditorKey key, Line
         return FeedAgainAfter(byte, KEY_CHARACTER);
     }
     if (key == KEY_MORE_NEEDED) g_state = QUOTED;
+    if (key == KEY_ENTER_AFTER_CHARACTER) *character = LineEndCharacter(byte);
     DecoderReset(&g_decoder);
     return begun ? KEY_NOTHING : key;
 }

@@ -7,6 +7,7 @@
 #include "platform/linux/terminal/core/characters.h"
 
 #include <cstddef>
+#include <unistd.h>
 
 enum EditorKey {
     KEY_NOTHING,      // what was typed does nothing: a sequence not used, or bytes of no character
@@ -27,15 +28,18 @@ enum EditorKey {
     KEY_KILL_TO_END,
     KEY_CLEAR_LINE,  // a lone Esc, as on the Windows console
     KEY_ENTER,
+    KEY_ENTER_AFTER_CHARACTER,  // the terminal's other line ends (stty eol, eol2): in the line, then Enter
     KEY_END_OF_INPUT,
     EDITOR_KEY_COUNT
 };
 
 // The terminal's own keys as stty has set them, any byte at all; _POSIX_VDISABLE for one that is
 // off. They come before every other meaning of their byte, in the kernel's order: erase, word
-// erase, kill, then the quoting key, reprint, the line end and end of input. Word erase, reprint
-// and the quoting key work only with the extended keys on (iexten), but a byte that is erase or
-// kill as well as word erase erases a word whatever iexten says, as on the kernel's line. A
+// erase, kill, then the quoting key, reprint, the line end, end of input, then the other line
+// ends (eol, and eol2). Word erase, reprint, the quoting key and eol2 work only with the extended
+// keys on (iexten), but a byte that is kill as well as word erase erases a word whatever iexten
+// says, as on the kernel's line. The other line ends stay in the line they end, as the kernel's
+// line keeps them. A
 // carriage return (Ctrl-M) is Enter where the terminal turns it into a line end (icrnl), nothing
 // where it drops it (igncr), and a character of the line otherwise.
 struct TerminalKeys {
@@ -48,6 +52,8 @@ struct TerminalKeys {
     bool extended = true;
     bool carriageReturnEndsLine = true;
     bool carriageReturnIgnored = false;
+    unsigned char lineEnd = _POSIX_VDISABLE;
+    unsigned char lineEnd2 = _POSIX_VDISABLE;
 };
 
 // How long an Esc, or a sequence begun, waits for its next byte before it stands alone: a key's

@@ -279,6 +279,17 @@ EditResult LineEditApply(LineEdit *edit, EditorKey key, const LineCharacter &cha
     case KEY_KILL_TO_END:
         change = Erase(edit, at, edit->count);
         break;
+    case KEY_ENTER_AFTER_CHARACTER:
+        // Where the kernel's line puts it: at the line's end, whatever the cursor.
+        if (edit->bytes + character.length <= LINE_BYTES) {
+            edit->line[edit->count++] = character;
+            edit->bytes += character.length;
+            change = edit->cursor + 1 == edit->count ? LINE_APPENDED : LINE_CHANGED;
+        }
+        edit->cursor = edit->count;
+        LineEditRemember(edit, edit->line, edit->count);
+        result.outcome = EDIT_LINE_ENTERED_AT_ITS_END;
+        break;
     case KEY_ENTER:
         LineEditRemember(edit, edit->line, edit->count);
         result.outcome = EDIT_LINE_ENTERED;

@@ -36,7 +36,9 @@ struct LineEdit {
     History history;
 };
 
-enum EditOutcome { EDIT_GOES_ON, EDIT_LINE_ENTERED, EDIT_INPUT_ENDED };
+// EDIT_LINE_ENTERED_AT_ITS_END: by one of the terminal's other line ends, which stands at the
+// line's end; the kernel's line echoes no line end after it.
+enum EditOutcome { EDIT_GOES_ON, EDIT_LINE_ENTERED, EDIT_LINE_ENTERED_AT_ITS_END, EDIT_INPUT_ENDED };
 
 // What a key changed of what is to be drawn: nothing, one character added at the end with the
 // cursor after it, or anything else.
