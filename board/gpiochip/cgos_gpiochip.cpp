@@ -177,10 +177,8 @@ uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     if (!g_initialized || a != 0 || b != 0 || c != 0 || d != 0) return 0;
     if (g_request >= 0) return HANDLE;
     if (g_chip.fd < 0) {
-        Say("%s: %s; access is usually given by the device's group (ls -l %s; then, for example, adduser "
-            "$USER "
-            "gpio and a new login)",
-            g_chip.path, strerror(g_chip.openError), g_chip.path);
+        char hint[ACCESS_HINT_SIZE];
+        Say("%s: %s; %s", g_chip.path, strerror(g_chip.openError), AccessHint(g_chip.path, hint));
         return 0;
     }
     if (!RequestedLines()) return 0;

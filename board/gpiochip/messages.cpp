@@ -25,6 +25,16 @@ void Say(const char *format, ...)
     fprintf(stderr, "%s%s\n", SPEAKER, line);
 }
 
+const char *AccessHint(const char *devices, char (&hint)[ACCESS_HINT_SIZE])
+{
+    snprintf(
+        hint, sizeof hint,
+        "access is usually given by the device's group (ls -l %.256s; then, for example, adduser $USER gpio "
+        "and a new login)",
+        devices);
+    return hint;
+}
+
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler
 void ListAdd(TextList *list, const char *format, ...)
 {

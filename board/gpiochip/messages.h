@@ -11,6 +11,11 @@ constexpr size_t MESSAGE_SIZE = 2048;
 
 void Say(const char *format, ...) GPIOCHIP_PRINTF(1, 2);
 
+// How access to GPIO chips is usually given, for a refusal for lack of permission: for the
+// devices named ("/dev/gpiochip0", or "/dev/gpiochip*").
+constexpr size_t ACCESS_HINT_SIZE = 384;
+const char *AccessHint(const char *devices, char (&hint)[ACCESS_HINT_SIZE]);
+
 // A list for a message: comma-separated items in the order added, up to its size; every item
 // after the first that did not fit is left out too, and counted.
 constexpr size_t LIST_SIZE = 320;

@@ -14,9 +14,6 @@ static const char VARIABLE[] = "VELMOR_GPIO_LINES";
 static const char FORM[] =
     "the form is CHIP:LINES, the chip then the eight lines of pins 0 to 7, "
     "for example VELMOR_GPIO_LINES=gpiochip0:0-7";
-static const char ACCESS_HINT[] =
-    "access is usually given by the device's group (ls -l /dev/gpiochip*; then, for example, "
-    "adduser $USER gpio and a new login)";
 static const char SEPARATORS[] = ",:";
 static constexpr int SHOWN_SIZE = 120;  // of the variable's value, in a message
 
@@ -206,12 +203,15 @@ static bool FoundChip(const char *value, const char *chipText, PortChip *chip)
             "path or number",
             chipText, found.path, ListText(&found.unreadable), Reason(found.unreadableError));
         return false;
-    case ChipLookup::UNREADABLE:
+    case ChipLookup::UNREADABLE: {
         if (RefusedChipCutAtAName(value, chipText)) return false;
+        char hint[ACCESS_HINT_SIZE];
         Refuse(value,
                "no GPIO chip %s that this user may open (%s: %s; %s); or name the chip by its path or number",
-               chipText, ListText(&found.unreadable), Reason(found.unreadableError), ACCESS_HINT);
+               chipText, ListText(&found.unreadable), Reason(found.unreadableError),
+               AccessHint("/dev/gpiochip*", hint));
         return false;
+    }
     case ChipLookup::NO_SUCH_CHIP:
     case ChipLookup::NO_LABEL:
         break;

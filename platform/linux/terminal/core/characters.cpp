@@ -140,7 +140,7 @@ size_t DecodeTypedLine(const unsigned char *bytes, size_t length, LineCharacter 
     for (size_t at = 0; at < length && count < capacity; ++at) {
         if (bytes[at] < FIRST_NON_ASCII) {
             // A character cut short by a byte below 0x80 is its bytes, as the kernel's line keeps them.
-            if (CutShort(&decoder, &characters[count]) && count < capacity) ++count;
+            if (count < capacity && CutShort(&decoder, &characters[count])) ++count;
             if (count < capacity) characters[count++] = AsciiCharacter(bytes[at]);
             continue;
         }
