@@ -430,6 +430,7 @@ struct PlainLine {
     std::vector<std::string> environment;
     bool echoOff = false;        // stty -echo: the kernel shows nothing, and no editor starts
     bool otherTerminal = false;  // standard output on another terminal than the input
+    tcflag_t outputOff = 0;      // output settings turned off (stty -onlcr, -opost)
 };
 
 void PrintTo(const PlainLine &p, std::ostream *os) { *os << p.name; }
@@ -450,9 +451,10 @@ TEST_P(WithoutTheEditor, TheKernelsLineIsRead)
     start.environment.insert(start.environment.end(), p.environment.begin(), p.environment.end());
     start.errorFile = errors;
     if (p.otherTerminal) start.outputFile = ttyname(display.slave);
-    if (p.echoOff) {
+    if (p.echoOff || p.outputOff != 0) {
         termios settings = terminal.Settings();
-        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (p.echoOff) settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        settings.c_oflag &= ~p.outputOff;
         ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
     }
     terminal.Start(start);
@@ -478,7 +480,10 @@ INSTANTIATE_TEST_SUITE_P(Systems, WithoutTheEditor,
                                          PlainLine{"UnknownTerminalType", EDITOR, {"TERM=nosuchterminal"}},
                                          PlainLine{"NoTerminalType", EDITOR, {"TERM="}},
                                          PlainLine{"EchoOff", EDITOR, {}, true},
-                                         PlainLine{"OutputOnAnotherTerminal", EDITOR, {}, false, true}),
+                                         PlainLine{"OutputOnAnotherTerminal", EDITOR, {}, false, true},
+                                         // the program's line ends leave the cursor mid-row there
+                                         PlainLine{"OutputWithoutOnlcr", EDITOR, {}, false, false, ONLCR},
+                                         PlainLine{"OutputNotProcessed", EDITOR, {}, false, false, OPOST}),
                          NameOf<PlainLine>);
 
 // The demo in a shell in tmux, the screen 40 columns wide, at the prompt of choice 5.
@@ -519,6 +524,78 @@ TEST(RenderedScreen, AResizeOfNoChangeMovesNoRow)
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "123")) << tmux.Screen();
     const std::string screen = tmux.Settled();
     EXPECT_EQ(Occurrences(screen, text::BYTE_PROMPT), 1u) << screen;
+}
+
+// A terminal that reports no size (a serial console: stty cols 0 rows 0) is taken to be as wide as
+// its type says (xterm: 80): a line past that width is edited in place, the prompt drawn once.
+TEST(RenderedScreen, NoSizeReportedIsTheTypesWidth)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 80, 24, "stty cols 0 rows 0; ")) << tmux.Screen();
+    tmux.Literally("1" + std::string(59, '0'));
+    tmux.Keys("BSpace BSpace BSpace");
+    ASSERT_TRUE(tmux.WaitFor("1" + std::string(48, '0') + "\n" + std::string(8, '0') + "\n"))
+        << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(Occurrences(screen, text::BYTE_PROMPT), 1u) << screen;
+    tmux.Keys("C-u 4 Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
+// Output that is not processed (stty -onlcr, -opost) leaves the cursor where a line end found it:
+// the kernel's line is read there, and the prompt stands once as it does.
+TEST(RenderedScreen, UnprocessedOutputIsReadOnTheKernelsLine)
+{
+    LINUX_ONLY();
+    for (const std::string setting : {"-onlcr", "-opost"}) {
+        Tmux tmux;
+        // narrow, so that the prompt, starting where the line end before it left the cursor, wraps
+        ASSERT_TRUE(tmux.StartShell(40, 24));
+        tmux.Literally(DemoCommand("stty " + setting + "; "));
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("q) Quit Program", "", true)) << tmux.Screen();
+        tmux.Keys("5 Enter");
+        ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT, "", true)) << tmux.Screen();
+        tmux.Keys("1 2 BSpace 3");
+        ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "13", "", true)) << setting << "\n" << tmux.Screen();
+        tmux.Settled();
+        const std::string screen = tmux.Screen(false, true);
+        EXPECT_EQ(Occurrences(screen, text::BYTE_PROMPT), 1u) << setting << "\n" << screen;
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("The Byte value  13 is sent", "", true)) << setting << "\n" << tmux.Screen();
+    }
+}
+
+// What a terminal draws as nothing is in the line, shown as its code: the number read is the
+// kernel's line's (a soft hyphen pasted from a web page ends it).
+TEST(RenderedScreen, WhatDrawsNothingShowsAsItsCode)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 60, 20, "LC_ALL=C.UTF-8 ")) << tmux.Screen();
+    tmux.Literally(
+        "1\xc2\xad"
+        "65");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "1<U+00AD>65")) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value  1 is sent")) << tmux.Screen();
+}
+
+// Ctrl-C and Ctrl-\ at a prompt show as the kernel's line shows them with echoctl, before the
+// program ends.
+TEST(RenderedScreen, SignalKeysShowAsOnTheKernelsLine)
+{
+    LINUX_ONLY();
+    for (const std::string key : {"C-c", "C-\\\\"}) {
+        Tmux tmux;
+        ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+        tmux.Keys("1 2");
+        ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12")) << tmux.Screen();
+        tmux.Keys(key);
+        const std::string shown = key == "C-c" ? "^C" : "^\\";
+        ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12" + shown)) << key << "\n" << tmux.Screen();
+    }
 }
 
 // Characters a terminal may join into one narrower glyph (a family of three people joined by

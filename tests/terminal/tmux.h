@@ -53,10 +53,11 @@ struct Tmux {
         return static_cast<pid_t>(child);
     }
     // The visible screen, or with history from the start.
-    std::string Screen(bool withHistory = false) const
+    // The screen's rows, or with joined, its rows that wrapped joined into the one row they are.
+    std::string Screen(bool withHistory = false, bool joined = false) const
     {
         std::string shown;
-        const std::string range = withHistory ? " -S - -E -" : "";
+        const std::string range = std::string(withHistory ? " -S - -E -" : "") + (joined ? " -J" : "");
         FILE *pane =
             popen(("tmux -S " + socket + " capture-pane -p" + range + " -t " + session).c_str(), "r");
         if (pane == nullptr) return shown;
@@ -70,12 +71,13 @@ struct Tmux {
     {
         Run("send-keys -t " + session + " -l -- '" + text + "'");
     }
-    // Waits until text shows on the screen, after the first line that shows after, if given.
-    bool WaitFor(const std::string &text, const std::string &after = "") const
+    // Waits until text shows on the screen, after the first line that shows after, if given; with
+    // joined, in rows that wrapped joined.
+    bool WaitFor(const std::string &text, const std::string &after = "", bool joined = false) const
     {
         using namespace std::chrono_literals;
         for (int tries = 0; tries < 200; ++tries) {
-            const std::string screen = Screen();
+            const std::string screen = Screen(false, joined);
             const size_t from = screen.find(after);
             if (from != std::string::npos && screen.find(text, from + after.size()) != std::string::npos)
                 return true;

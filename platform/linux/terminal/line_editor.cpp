@@ -58,10 +58,13 @@ static void UseTerminalKeys(const termios &user)
                               user.c_cc[VEOL2]});
 }
 
-// The settings a line starts in take the editor: canonical mode with echo.
+// The settings a line starts in take the editor: canonical mode with echo, and output processed
+// with a line end that returns the cursor (opost, onlcr), as every drawing expects: with -opost or
+// -onlcr the program's own line ends leave the cursor mid-row, and the kernel's line is read.
 static bool SettingsTakeEditor(const termios &settings)
 {
-    return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+    return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) &&
+           (settings.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR);
 }
 
 static bool EditorWouldHold()

@@ -4,6 +4,7 @@
 #include "platform/linux/terminal/core/characters.h"
 #include "platform/linux/terminal/core/line_render.h"
 #include "platform/linux/terminal/terminal_locale.h"
+#include "platform/linux/terminal/terminal_type.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,12 @@
 static char g_row[SCREEN_ROW_SIZE];  // the text since the last line end
 static size_t g_rowLength = 0;
 
-// The terminal's size now; a side it does not give is as if rows never wrapped or never scrolled.
+// What a terminal that reports no size is taken to be where its type gives none either: the size
+// of the terminals serial consoles emulate.
+static constexpr size_t DEFAULT_COLUMNS = 80;
+static constexpr size_t DEFAULT_LINES = 24;
+
+// The terminal's size now; a side it does not report (0) is the one its type gives, or the default.
 static winsize AskedSize()
 {
     winsize size = {};
@@ -24,13 +30,15 @@ static winsize AskedSize()
 size_t TerminalWidth()
 {
     const winsize size = AskedSize();
-    return size.ws_col == 0 ? SIZE_MAX : size.ws_col;
+    if (size.ws_col != 0) return size.ws_col;
+    return TerminalTypeColumns() != 0 ? TerminalTypeColumns() : DEFAULT_COLUMNS;
 }
 
 size_t TerminalHeight()
 {
     const winsize size = AskedSize();
-    return size.ws_row == 0 ? SIZE_MAX : size.ws_row;
+    if (size.ws_row != 0) return size.ws_row;
+    return TerminalTypeLines() != 0 ? TerminalTypeLines() : DEFAULT_LINES;
 }
 
 size_t CursorRowStart(const char *text, size_t length, size_t width)

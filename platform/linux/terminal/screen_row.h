@@ -23,10 +23,10 @@ const char *ScreenPrompt();
 
 void ForgetScreenRow();
 
-// The terminal's width now, in columns; without one, rows never wrap (SIZE_MAX).
+// The terminal's width now, in columns; where it reports none, the one its type gives, or 80.
 size_t TerminalWidth();
 
-// Its height now, in rows; without one, the screen never scrolls (SIZE_MAX).
+// Its height now, in rows; where it reports none, the one its type gives, or 24.
 size_t TerminalHeight();
 
 // Where the cursor's row begins in a text written from a row's start, at the given width: the

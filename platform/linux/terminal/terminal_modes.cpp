@@ -88,8 +88,28 @@ static void Wake()
     if (write(g_events[1], "", 1) < 0) {}  // full already: the wait ends anyway
 }
 
-static void EndingSignal(int signal)
+static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-C (0x03) shows as ^C
+static constexpr unsigned char FIRST_PRINTABLE = 0x20;
+
+// The key of a signal the terminal sent, echoed as the kernel's line echoes it where the user's
+// settings echo (with echoctl: ^C, ^\): the editor's settings echo nothing, and the key would
+// leave no mark. A signal sent otherwise (kill) shows nothing, as on the kernel's line.
+static void EchoSignalKey(int signal, const siginfo_t *info)
 {
+    if (!g_holding || info == nullptr || info->si_code != SI_KERNEL || (g_user.c_lflag & ECHO) == 0) return;
+    const cc_t key = signal == SIGINT    ? g_user.c_cc[VINTR]
+                     : signal == SIGQUIT ? g_user.c_cc[VQUIT]
+                                         : _POSIX_VDISABLE;
+    if (key == _POSIX_VDISABLE) return;
+    const bool caret =
+        (g_user.c_lflag & ECHOCTL) != 0 && (key < FIRST_PRINTABLE || key == 0x7f) && key != '\t';
+    const char echoed[] = {'^', static_cast<char>(key ^ CARET_OFFSET)};
+    if (write(STDOUT_FILENO, caret ? echoed : reinterpret_cast<const char *>(&key), caret ? 2 : 1) < 0) {}
+}
+
+static void EndingSignal(int signal, siginfo_t *info, void *)
+{
+    EchoSignalKey(signal, info);
     GiveBackUserSettings();
     ::signal(signal, SIG_DFL);
     raise(signal);  // acts once this handler returns and the signal is no longer held
@@ -146,20 +166,37 @@ static const int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTR
 
 // Only over a default: a signal the parent had the program ignore stays ignored, and a handler
 // that is already there (a sanitizer's) stays.
-static void HandleWhereDefault(int number, void (*handler)(int))
+static bool IsDefault(int number)
 {
     struct sigaction previous = {};
-    if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+    return sigaction(number, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+           previous.sa_handler == SIG_DFL;
+}
+
+static void HandleWhereDefault(int number, void (*handler)(int))
+{
+    if (!IsDefault(number)) return;
     struct sigaction action = {};
     action.sa_handler = handler;  // no SA_RESTART: a read sees the signal
     sigemptyset(&action.sa_mask);
     sigaction(number, &action, nullptr);
 }
 
+// The ending signals' handler is told who sent the signal: the terminal's keys are echoed.
+static void HandleEndingWhereDefault(int number)
+{
+    if (!IsDefault(number)) return;
+    struct sigaction action = {};
+    action.sa_sigaction = EndingSignal;
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a read sees the signal
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+}
+
 static void HandleSignals()
 {
-    for (const int number : ENDING_SIGNALS) HandleWhereDefault(number, EndingSignal);
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) HandleWhereDefault(number, EndingSignal);
+    for (const int number : ENDING_SIGNALS) HandleEndingWhereDefault(number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) HandleEndingWhereDefault(number);
     HandleWhereDefault(SIGTSTP, StoppingSignal);
     HandleWhereDefault(SIGCONT, ContinueSignal);
     HandleWhereDefault(SIGWINCH, ResizeSignal);

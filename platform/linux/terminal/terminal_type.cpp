@@ -7,6 +7,11 @@
 #include <dlfcn.h>
 
 static const char TERMINFO_LIBRARY[] = "libtinfo.so.6";
+static unsigned g_columns = 0;
+static unsigned g_lines = 0;
+
+unsigned TerminalTypeColumns() { return g_columns; }
+unsigned TerminalTypeLines() { return g_lines; }
 static constexpr size_t TERMINFO_AREA_SIZE = 2048;
 static constexpr size_t CAPABILITY_SIZE = 64;
 
@@ -52,9 +57,17 @@ bool TerminalTypeEditable(const char *type)
     if (library == nullptr) return false;
     using Entry = int (*)(char *, const char *);
     using String = char *(*)(const char *, char **);
+    using Number = int (*)(const char *);
     const Entry tgetent = reinterpret_cast<Entry>(dlsym(library, "tgetent"));
     const String tgetstr = reinterpret_cast<String>(dlsym(library, "tgetstr"));
+    const Number tgetnum = reinterpret_cast<Number>(dlsym(library, "tgetnum"));
     bool editable = tgetent != nullptr && tgetstr != nullptr && tgetent(nullptr, type) == 1;
+    if (editable && tgetnum != nullptr) {
+        const int columns = tgetnum("co");
+        const int lines = tgetnum("li");
+        g_columns = columns > 0 ? static_cast<unsigned>(columns) : 0;
+        g_lines = lines > 0 ? static_cast<unsigned>(lines) : 0;
+    }
     for (const Capability &capability : NEEDED) {
         if (!editable) break;
         static char area[TERMINFO_AREA_SIZE];  // terminfo's strings are short; this holds any

@@ -9,3 +9,9 @@ const char *EditableTerminalType();
 // True when terminfo knows the type and its cursor moves and erasures are the ECMA-48 ones the
 // editor writes: cursor up and forward by a count (CUU, CUF), and erase to the screen's end (ED).
 bool TerminalTypeEditable(const char *type);
+
+// The size the terminal type gives (terminfo's cols and lines), for a terminal that reports none
+// (a serial console, a board's first console: stty cols 0 rows 0); 0 where the type gives none or
+// was not asked. Known once TerminalTypeEditable has asked.
+unsigned TerminalTypeColumns();
+unsigned TerminalTypeLines();
