@@ -2,6 +2,7 @@
 // at every end and stop, keys typed during a run wait unechoed for the next prompt, a stop that
 // cannot happen leaves the line editable, and the terminal's characters are read as its locale
 // has them.
+#include "platform/linux/terminal/core/key_reader.h"
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/editor_session.h"
 #include "tests/terminal/terminal.h"
@@ -172,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(Moved, SttyKeys,
                                       "12\x02"
                                       "9",
                                       9},
+                             // with Backspace as Ctrl-H, Esc and DEL at once are Alt-Backspace: the
+                             // line cleared
+                             MovedKey{"EscAndDelAtOnceClearTheLine", VERASE, '\x08',
+                                      "12\x1b\x7f"
+                                      "7",
+                                      7},
                              MovedKey{"NoQuotingKeyQuotesNothing", VLNEXT, _POSIX_VDISABLE,
                                       "23\x16\x01"
                                       "1",
@@ -710,5 +717,25 @@ INSTANTIATE_TEST_SUITE_P(Stty, OtherLineEnds,
                                          OtherLineEnd{"EolOnTheKernelsLine", VEOL, '\x01', false},
                                          OtherLineEnd{"Eol2OnTheKernelsLine", VEOL2, '\x05', false}),
                          NameOf<OtherLineEnd>);
+
+// An Alt character cut short by the timeout leaves nothing begun: the character typed after it is
+// whole, and shown so.
+TEST(AltKeys, AnAltCharacterTimedOutLeavesTheNextCharacterWhole)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard(""));
+    AtBytePrompt(terminal);
+    terminal.Type("1\x1b\xc3");
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    terminal.Type(
+        "\xc3\xa9"
+        "2");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + "1\xc3\xa9"
+                                                     "2"))
+        << terminal.screen;
+    EXPECT_EQ(FinishAndLeave(terminal, ""), std::vector<int>{1});
+}
 
 }  // namespace

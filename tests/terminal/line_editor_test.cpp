@@ -142,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         // below the smallest 32-bit number, the answer is that number: its low byte is 0
         Editing{"FarBelowTheSmallestNumber", "-99999999999", 0}, Editing{"LoneEscClears", "12\x1b", 3, "3"},
         Editing{"CutShortSequenceGoes", "12\x1b[1", 125, "5"},
+        // Alt with a character's first byte, then a digit: the digit, as typed
+        Editing{"AltWithALeadByteThenADigit",
+                "1\x1b\xc3"
+                "2",
+                12},
+
         // what a terminal draws as nothing is in the line as on the kernel's line: the same number
         Editing{"SoftHyphen",
                 "1\xc2\xad"
@@ -278,7 +284,62 @@ INSTANTIATE_TEST_SUITE_P(Lines, PastedWithTheCommand,
                                                                  : std::string("KernelsLineTiocstiRefused");
                          });
 
+// Typed at the shell before the program started, while another command ran: 5 and Enter, then 12
+// handed over by Ctrl-D, then 34 and Enter: 12 and 34 are one answer, 1234, in the order typed.
+TEST_P(HandedOverUnfinished, KeysBeforeAndAfterACtrlDAreOneAnswer)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const std::string typed =
+        "5\r12\x04"
+        "34\r";
+    terminal.Type(typed);
+    ASSERT_TRUE(terminal.WaitForInputQueued(typed.size() - 1));  // Ctrl-D is no byte of the input
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(1234 & 0xff).substr(0, 20))) << terminal.screen;
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1234 & 0xff}) << terminal.screen;
+}
+
+// Typed before the start, a line end quoted with Ctrl-V is in the line, as the kernel's line
+// quoted it: 1, Ctrl-V Ctrl-J, 2 and Enter are one answer, 1.
+TEST_P(HandedOverUnfinished, AQuotedLineEndTypedBeforeTheStartIsInTheLine)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const std::string typed = "5\r1\x16\n2\r";
+    terminal.Type(typed);
+    ASSERT_TRUE(terminal.WaitForInputQueued(typed.size() - 1));  // the quoting key is no byte of it
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(1).substr(0, 20))) << terminal.screen;
+    const size_t sent = terminal.screen.find(text::ByteSent(1).substr(0, 20));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, sent)) << terminal.screen;
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
+
+// Lines typed before the start join the editor's history: 5 and q typed ahead, then Up Up at the
+// menu is 5 again.
+TEST(History, LinesTypedBeforeTheStartJoinIt)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Type("5\rq\r");
+    ASSERT_TRUE(terminal.WaitForInputQueued(4));
+    terminal.Start(OnFakeBoard(""));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    const size_t first = terminal.screen.find(text::BYTE_PROMPT);
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program", first));
+    WaitForEditor(terminal);
+    terminal.Type(UP + UP + "\r");
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, first + 1)) << terminal.screen.substr(first);
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
 
 // On the kernel's line, keys handed over without a line end during a run (3, then Ctrl-D) end it
 // and are the menu line's keys, shown at its prompt and erased there.
