@@ -151,6 +151,7 @@ static void ReadEditedLine()
 // edited at the prompt; a whole line waiting is read as typed.
 static void BeginLine()
 {
+    EndKeyHold();
     if (g_state != READING || QueuedLine() || QueueEndSeen()) return;
     if (EditorHoldsTerminal()) {
         ReadEditedLine();

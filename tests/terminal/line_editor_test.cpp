@@ -341,6 +341,52 @@ TEST(History, LinesTypedBeforeTheStartJoinIt)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
+// On the kernel's line, a key typed during a run, taken by the run's look, then Enter while the
+// program writes to a slow terminal (150 ms a write, a serial line at a low rate): they are the
+// menu's next line, in the order typed (Enter was read first, as an empty line, and 3 after it).
+TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = DemoOnFakeBoard("read_delay_ms=50", "velmor-gpio-demo-slow-output", "dumb");
+    start.environment.push_back("VELMOR_TEST_WRITE_DELAY_MS=150");
+    terminal.Start(start);
+    StartLoopbackRun(terminal, "1", false);
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    terminal.Type("3");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO")) << terminal.screen;
+    EXPECT_EQ(terminal.screen.find("Please enter a valid option"), std::string::npos) << terminal.screen;
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// A key, then Ctrl-D, typed during a run on the kernel's line: the run ends, and the key waits at
+// the menu's prompt, editable there; the input does not end, and no key reaches another program.
+TEST(KeysDuringARunOnTheKernelsLine, AKeyThenCtrlDWaitAtTheMenusPrompt)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    TerminalStart start = DemoOnFakeBoard("read_delay_ms=50", "velmor-gpio-demo-slow-output", "dumb");
+    start.environment.push_back("VELMOR_TEST_WRITE_DELAY_MS=150");
+    terminal.Start(start);
+    StartLoopbackRun(terminal, "1", false);
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    terminal.Type("1");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
+    const size_t summary = terminal.screen.find("Values written");
+    terminal.Type("\x04");
+    ASSERT_TRUE(terminal.WaitFor(OnScreen(text::MENU) + "1", summary)) << terminal.screen.substr(summary);
+    terminal.Type(
+        "\x7f"
+        "4\r");
+    ASSERT_TRUE(terminal.WaitFor("The GPIO each bit values are", summary)) << terminal.screen.substr(summary);
+    EXPECT_EQ(terminal.screen.find("VELMOR GPIO FUNCTION completed.", summary), std::string::npos);
+    terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
 // On the kernel's line, keys handed over without a line end during a run (3, then Ctrl-D) end it
 // and are the menu line's keys, shown at its prompt and erased there.
 TEST(HandedOverUnfinished, KeysDuringARunOnTheKernelsLineAreTheMenuLinesKeys)

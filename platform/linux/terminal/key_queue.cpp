@@ -177,18 +177,16 @@ bool LineOrEndWaiting()
     return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Reads what the terminal has ready as keys, asking before each read so that nothing waits. An
-// end of input found there (a Ctrl-D just typed) is seen, after the keys.
-static bool QueueReadyInput(bool askFirst)
+// Reads what the terminal has ready as keys, with canonical mode held off and nothing waited for
+// (a read that finds nothing gives 0).
+static bool QueueReadyInput()
 {
-    while (!g_endSeen) {
+    for (;;) {
         const size_t room = Room();
-        if (room == 0 || (askFirst && !LineOrEndWaiting())) break;
+        if (room == 0) break;
         const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
         if (got > 0)
             Queue(static_cast<size_t>(got), AS_KEYS, false);
-        else if (got == 0 && askFirst)
-            g_endSeen = true;
         else if (got < 0 && errno == EINTR)
             continue;
         else
@@ -224,39 +222,70 @@ bool TakeHandedOverInput()
     return true;
 }
 
-// Only without canonical mode can an unfinished line be seen. Any change of canonical mode wipes
-// the marks of what waits (line ends, Ctrl-D), so the terminal is asked first, right before the
-// change would be made, and canonical mode goes off only when nothing but an unfinished line can
-// be waiting; all of that is taken.
+// Only without canonical mode can an unfinished line be seen, and only with it off until the next
+// line read do the keys typed meanwhile keep their order: a line end or Ctrl-D typed after a key
+// taken would otherwise be the kernel's line's alone (an empty line, an end of input), read before
+// the key. So the first look of a run takes what waits as the terminal gives it, and where only an
+// unfinished line can be waiting, holds canonical mode off from then on; every look after it takes
+// what has come. Any change of canonical mode wipes the marks of what waits (line ends, Ctrl-D), so
+// the terminal is asked first, right before the change is made.
 bool TakeWaitingKeys()
 {
     // A background job must not touch the settings of its controlling terminal, nor count the
     // keys typed for the foreground.
     if (!InForeground()) return false;
-    // A signal while canonical mode is off would leave the terminal without line editing: every
-    // signal that can be held waits until the settings are back, then acts as usual.
+    // A signal between the look and the change would find the settings half made: every signal
+    // that can be held waits until they are made, then acts as usual.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-
-    termios saved;
-    const bool settingsRead = tcgetattr(STDIN_FILENO, &saved) == 0;
-    bool waiting = settingsRead && LineOrEndWaiting();
-    // What waits is read as the terminal gives it: a line handed over unfinished is then the keys
-    // of the next line, shown at its prompt.
-    if (waiting) TakeHandedOverInput();
-    if (settingsRead && !waiting) {
-        if (OpenImmediateInput(saved)) {
-            waiting = QueueReadyInput(false);
-            CloseImmediateInput(saved);
-            // A key typed since the last read is now sealed into a line of its own: it is taken
-            // as a key of the unfinished line, as the ones before it were.
-            waiting = QueueReadyInput(true) || waiting;
-        }
+    bool waiting = false;
+    if (ImmediateInputHeld()) {
+        waiting = QueueReadyInput();
+    } else {
+        termios saved;
+        const bool settingsRead = tcgetattr(STDIN_FILENO, &saved) == 0;
+        waiting = settingsRead && LineOrEndWaiting();
+        // What waits is read as the terminal gives it: a line handed over unfinished is then the
+        // keys of the next line, shown at its prompt.
+        if (waiting) TakeHandedOverInput();
+        if (settingsRead && !waiting && HoldImmediateInput(saved)) waiting = QueueReadyInput();
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return waiting;
+}
+
+// A Ctrl-D typed after keys of a line, while canonical mode was held off, handed those keys over
+// as it does on the kernel's line: it is no end of input, and goes. One at a line's start is the
+// end of input, and stays for the kernel's line to act on.
+static void DropHandingOverEnds(const termios &settings)
+{
+    const cc_t endOfInput = settings.c_cc[VEOF];
+    if (endOfInput == _POSIX_VDISABLE) return;
+    size_t kept = g_keysStart;
+    bool lineStart = true;
+    for (size_t at = g_keysStart; at < g_end; ++at) {
+        const unsigned char key = g_bytes[at];
+        if (key == endOfInput && !lineStart) continue;
+        g_bytes[kept++] = key;
+        lineStart = key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0) || key == endOfInput;
+    }
+    g_end = kept;
+}
+
+void EndKeyHold()
+{
+    if (!ImmediateInputHeld()) return;
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    QueueReadyInput();
+    ReleaseImmediateInput();
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) == 0) DropHandingOverEnds(settings);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void RequeueKeys(const unsigned char *keys, size_t count)

@@ -50,10 +50,14 @@ bool LineOrEndWaiting();
 bool TakeHandedOverInput();
 
 // The key-press test's look at the kernel's line: what waits is read as the terminal gives it,
-// and where only an unfinished line can be waiting, canonical mode goes off for a moment to take
-// its keys, every signal that can be held waiting meanwhile. True when a key, a line or the end
-// of input is there.
+// and where only an unfinished line can be waiting, canonical mode goes off until the next line
+// read (terminal_modes holds it), and every key typed until then is taken in order. True when a
+// key, a line or the end of input is there.
 bool TakeWaitingKeys();
+
+// The next line read begins: the keys typed since the last look are taken, canonical mode comes
+// back, and a Ctrl-D that only handed keys over goes; the keys are then given back with the rest.
+void EndKeyHold();
 
 // A line let go by the editor: its keys so far go back to the front of the queue, before the keys
 // not yet read.

@@ -26,17 +26,10 @@ static int g_events[2] = {-1, -1};  // a handler writes here, so that a wait for
 static termios g_atContinue;
 static volatile sig_atomic_t g_atContinueRead = 0;
 
-// TCSANOW keeps the typed keys; a flushing change would throw them away.
-bool OpenImmediateInput(const termios &settings)
-{
-    termios immediate = settings;
-    immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-    immediate.c_cc[VMIN] = 0;
-    immediate.c_cc[VTIME] = 0;
-    return tcsetattr(STDIN_FILENO, TCSANOW, &immediate) == 0;
-}
-
-void CloseImmediateInput(const termios &settings) { tcsetattr(STDIN_FILENO, TCSANOW, &settings); }
+// The kernel's line held with canonical mode off for a run's keys, and the settings before it.
+static std::atomic<bool> g_immediate{false};
+static termios g_beforeImmediate;
+static void HandleSignalsOnce();
 
 // The program's process group never changes (it makes no setpgid): asked once. A handler that
 // asks first gets the same answer.
@@ -77,11 +70,38 @@ static termios EditorSettingsFrom(const termios &user)
     return editor;
 }
 
-// TCSANOW throughout: TCSADRAIN would wait for ever on a terminal paused with Ctrl-S.
+// TCSANOW throughout: TCSADRAIN would wait for ever on a terminal paused with Ctrl-S; and it
+// keeps the typed keys, where a flushing change would throw them away.
 static void GiveBackUserSettings()
 {
-    if (g_holding && InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_user);
+    if (!InForeground()) return;
+    if (g_holding) tcsetattr(STDIN_FILENO, TCSANOW, &g_user);
+    if (g_immediate.load()) tcsetattr(STDIN_FILENO, TCSANOW, &g_beforeImmediate);
 }
+
+bool HoldImmediateInput(const termios &settings)
+{
+    if (g_immediate.load()) return true;
+    HandleSignalsOnce();
+    termios immediate = settings;
+    immediate.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    immediate.c_cc[VMIN] = 0;
+    immediate.c_cc[VTIME] = 0;
+    g_beforeImmediate = settings;
+    g_immediate = true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &immediate) == 0) return true;
+    g_immediate = false;
+    return false;
+}
+
+void ReleaseImmediateInput()
+{
+    if (!g_immediate.load()) return;
+    if (InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_beforeImmediate);
+    g_immediate = false;
+}
+
+bool ImmediateInputHeld() { return g_immediate.load(); }
 
 static void Wake()
 {
@@ -133,6 +153,9 @@ static void StoppingSignal(int signal)
     // cppcheck-suppress unreachableCode ; raise returns while the signal is held
     sigprocmask(SIG_UNBLOCK, &only, nullptr);  // stops here until continued
     sigaction(signal, &handler, nullptr);
+    // The kernel's line was given back as it was: the next look holds it again, from the settings
+    // the user may have changed meanwhile.
+    g_immediate = false;
     g_settingsPending = true;
     if (g_continues.load() != continuesBefore) g_redrawPending.fetch_or(REDRAW_AFTER_STOP);
     Wake();
@@ -202,19 +225,24 @@ static void HandleSignals()
     HandleWhereDefault(SIGWINCH, ResizeSignal);
 }
 
-void HoldTerminalForEditor(const termios &user)
+static void HandleSignalsOnce()
 {
     static bool handling = false;
+    if (handling) return;
+    atexit(GiveBackUserSettings);
+    HandleSignals();
+    handling = true;
+}
+
+void HoldTerminalForEditor(const termios &user)
+{
     if (g_holding) return;
+    ReleaseImmediateInput();
     if (g_events[0] < 0 && pipe2(g_events, O_CLOEXEC | O_NONBLOCK) != 0) g_events[0] = g_events[1] = -1;
     g_user = user;
     g_editor = EditorSettingsFrom(user);
     g_holding = true;
-    if (!handling) {
-        atexit(GiveBackUserSettings);
-        HandleSignals();
-        handling = true;
-    }
+    HandleSignalsOnce();
     tcsetattr(STDIN_FILENO, TCSANOW, &g_editor);
 }
 

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <termios.h>
 
-// The key-press test's moment on the kernel's line: canonical mode off, with nothing to wait for,
-// so that the keys of an unfinished line can be read; then the settings as they were. The keys
-// typed are kept across both changes.
-bool OpenImmediateInput(const termios &settings);
-void CloseImmediateInput(const termios &settings);
+// The key-press test's hold on the kernel's line: from a run's first look at the keys to the next
+// line read, canonical mode off with nothing to wait for, so that every key typed meanwhile (a
+// line end and Ctrl-D too) comes to the program in the order typed, none left to the kernel's line
+// to act on alone. Released at the next line read, and given back at every end and before every
+// stop, as the editor's settings are. The keys typed are kept across both changes.
+bool HoldImmediateInput(const termios &settings);
+void ReleaseImmediateInput();
+bool ImmediateInputHeld();
 
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
