@@ -442,8 +442,9 @@ void PrintTo(const Characters &c, std::ostream *os) { *os << c.name; }
 
 class TerminalCharacters : public testing::TestWithParam<Characters> {};
 
-// Bytes that make no character, and C1 control codes, insert nothing and never run a command:
-// ä (0xe4) in the C locale is not Alt-D, which would delete "12".
+// Bytes that make no character, and C1 control codes, go into the line as the kernel's line puts
+// them there (shown as their codes) and never run a command: ä (0xe4) in the C locale is not Alt-D,
+// which would delete "12"; the number read is the kernel's line's.
 TEST_P(TerminalCharacters, NeverRunACommand)
 {
     LINUX_ONLY();
@@ -457,17 +458,17 @@ TEST_P(TerminalCharacters, NeverRunACommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, TerminalCharacters,
-    testing::Values(Characters{"HighByteInC", "C", "12 34" + HOME + "\xe4", 12},
-                    Characters{"HighBytesInC", "C", "1\x80\xff\xc3\xa4" + LEFT + "2", 21},
+    testing::Values(Characters{"HighByteInC", "C", "12 34" + HOME + "\xe4", 0},
+                    Characters{"HighBytesInC", "C", "1\x80\xff\xc3\xa4" + LEFT + "2", 1},
                     Characters{"C1ControlInUtf8", "C.UTF-8",
                                "1\xc2\x85\xc2\x9b"
                                "2",
-                               12},
+                               1},
                     Characters{"BrokenUtf8", "C.UTF-8",
                                "1\xc3"
                                "2\xa4"
                                "3",
-                               123},
+                               1},
                     Characters{"LatinLetterInserts", "C.UTF-8", "12 34" + HOME + "\xc3\xa4", 0},
                     // a UTF-8 locale named in lower case and not installed reads UTF-8 all the same
                     Characters{"LatinLetterInAnUninstalledUtf8Locale", "de_DE.utf8",

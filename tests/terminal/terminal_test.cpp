@@ -170,9 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, KeyAtThePrompt,
                                                       "x3\r\n" + OnScreen(text::INVALID_OPTION)}),
                          NameOf<EditAfterRun>);
 
-// A key that arrives after the key-press test's last read, while canonical mode comes back (slowed
-// here), would be sealed into a line of its own: the run would go on, and Backspace could not erase
-// the key. It is a key of the unfinished line like the others.
+// After a run, at the menu's line, canonical mode comes back (slowed here): a key that arrives
+// after the key-press test's last read and before the switch would be sealed into a line of its
+// own, read before the run's keys, and Backspace could not erase it. It is a key of the line like
+// the others, after them.
 TEST(KeyPressOnATerminal, AKeyTypedAsCanonicalModeReturnsStaysEditable)
 {
     LINUX_ONLY();
@@ -181,10 +182,10 @@ TEST(KeyPressOnATerminal, AKeyTypedAsCanonicalModeReturnsStaysEditable)
     start.environment.push_back("VELMOR_TEST_RESTORE_DELAY_MS=300");
     terminal.Start(start);
     const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
-    EXPECT_LE(CountAfter(terminal.screen, 0), 1) << "the run went on after the key";
-    ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun));
+    terminal.Type("y");  // while canonical mode comes back
+    ASSERT_TRUE(terminal.WaitFor("xy", menuAfterRun)) << terminal.screen.substr(menuAfterRun);
     terminal.Type(
-        "\x7f"
+        "\x7f\x7f"
         "3\n");
     ASSERT_TRUE(terminal.WaitFor(OnScreen(READ_ZERO), menuAfterRun)) << terminal.screen.substr(menuAfterRun);
     terminal.Type("q\n");

@@ -283,6 +283,17 @@ void EndKeyHold()
     sigprocmask(SIG_BLOCK, &all, &previous);
     QueueReadyInput();
     ReleaseImmediateInput();
+    // A key that came between the last read and the switch is sealed now, as a line of its own
+    // that the terminal can no longer edit: it is taken as a key, after the others, as typed.
+    while (LineOrEndWaiting() && Room() > 0) {
+        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, Room());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            g_endSeen = got == 0;  // a Ctrl-D on an empty line just typed
+            break;
+        }
+        Queue(static_cast<size_t>(got), AS_KEYS, false);
+    }
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) == 0) DropHandingOverEnds(settings);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
