@@ -263,11 +263,22 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
 
 static size_t LineText() { return LineEditText(g_edit, g_lineText, sizeof g_lineText - 1); }
 
-// Keys until the line is entered, the input ends or the terminal is let go. A write that fails
+// What two changes not yet drawn make together: characters added at the end only while each was.
+static LineChange Together(LineChange before, LineChange after)
+{
+    if (before == LINE_UNCHANGED) return after;
+    if (after == LINE_UNCHANGED) return before;
+    return before == LINE_APPENDED && after == LINE_APPENDED ? LINE_APPENDED : LINE_CHANGED;
+}
+
+// Keys until the line is entered, the input ends or the terminal is let go. Keys that came
+// together (a paste, lines typed ahead) are drawn once all that came is applied: one drawing, and
+// one write, for what one read brought; Enter draws the line as it then stands. A write that fails
 // (noted as any failed output is) ends the input.
 static EditedLine EditLine(const char **line, size_t *length)
 {
     *line = reinterpret_cast<const char *>(g_lineText);
+    LineChange undrawn = LINE_UNCHANGED;
     for (;;) {
         EditorKey key = KEY_NOTHING;
         LineCharacter character = {};
@@ -275,6 +286,7 @@ static EditedLine EditLine(const char **line, size_t *length)
         if (read == BYTE_END) return EDITED_END_OF_INPUT;
         if (read == BYTE_ERROR) return EDITED_READ_ERROR;
         if (read == BYTE_LET_GO) {
+            if (undrawn != LINE_UNCHANGED) Draw(undrawn, false);
             *length = LineText();
             return EDITED_LET_GO;
         }
@@ -282,16 +294,18 @@ static EditedLine EditLine(const char **line, size_t *length)
         if (result.outcome == EDIT_INPUT_ENDED) return EDITED_END_OF_INPUT;
         const bool atItsEnd = result.outcome == EDIT_LINE_ENTERED_AT_ITS_END;
         const bool entered = result.outcome == EDIT_LINE_ENTERED || atItsEnd;
+        undrawn = Together(undrawn, result.change);
+        if (!entered && QueuedKeys() && !g_shownCleared) continue;
         const bool drawnAtEnd =
             g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
         // Shown cleared while an Esc was undecided: drawn again as the key left the line, unless
         // it left it empty, as shown.
         const bool shownAsIs = g_shownCleared && g_edit.count == 0;
-        const bool redraw =
-            shownAsIs ? entered && !drawnAtEnd
-                      : result.change != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
-        const LineChange change = g_shownCleared ? LINE_CHANGED : result.change;
+        const bool redraw = shownAsIs ? entered && !drawnAtEnd
+                                      : undrawn != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
+        const LineChange change = g_shownCleared ? LINE_CHANGED : undrawn;
         g_shownCleared = false;
+        undrawn = LINE_UNCHANGED;
         if (redraw && !Draw(change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
         // The line's end as the kernel echoes Enter, through the terminal's output settings; after
@@ -336,8 +350,10 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     TakePrompt();
     // The prompt is on the screen with the cursor after it. Keys the kernel echoed before the
     // editor took the terminal, or that were queued, stand there too: the first drawing is whole.
+    // Where the editor held the terminal before, keys queued since were not echoed: only the prompt
+    // stands there, and keys typed ahead are drawn after it, not with a whole first drawing.
     g_drawn = NothingDrawn();
-    if (heldBefore && !QueuedKeys()) g_drawn = {0, true, 0, g_width};
+    if (heldBefore) g_drawn = {0, true, 0, g_width};
     if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
     const EditedLine read = EditLine(line, length);
     if (read == EDITED_LET_GO) g_letGo = false;

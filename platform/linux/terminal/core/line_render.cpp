@@ -157,16 +157,18 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
     const size_t firstShown = FirstShown(draw, promptEnd, rowsGone);
     const size_t cursor = draw.cursor > firstShown ? draw.cursor : firstShown;
     const bool atEnd = cursor == draw.count;
-    // A character of no column is drawn with the one it stands on: written alone at a row's end,
+    // A character of no column is drawn with the one it stands on: written after a row's end,
     // some terminals (libvterm) set it on the next row.
-    const bool standsAlone = draw.count > 0 && draw.line[draw.count - 1].form == FORM_PRINTABLE &&
-                             draw.line[draw.count - 1].columns == 0;
+    bool standsAlone = false;
+    const size_t appendedFrom = drawn->count;
+    for (size_t i = appendedFrom; i < draw.count && draw.appended; ++i)
+        standsAlone = standsAlone || (draw.line[i].form == FORM_PRINTABLE && draw.line[i].columns == 0);
     const bool onlyAppend = draw.appended && atEnd && drawn->drawnWhole && drawn->width == draw.width &&
-                            drawn->count + 1 == draw.count && !standsAlone;
+                            appendedFrom < draw.count && !standsAlone;
     ScreenPosition target = end;
     if (onlyAppend) {
-        const ScreenPosition before = PlaceCharacters(draw.line, draw.count - 1, promptEnd, draw.width);
-        PutCharacter(&output, draw.line[draw.count - 1], before, draw.width);
+        ScreenPosition at = PlaceCharacters(draw.line, appendedFrom, promptEnd, draw.width);
+        for (size_t i = appendedFrom; i < draw.count; ++i) at = PutCharacter(&output, draw.line[i], at, draw.width);
     } else {
         // Up to the drawing's first row on the screen, never above it.
         PutMove(&output, CURSOR_UP, drawn->cursorRow - drawn->rowsGone);

@@ -48,7 +48,7 @@ struct LineToDraw {
     size_t count;
     size_t cursor;
     size_t width;
-    bool appended;             // the line is the one drawn with one more character at its end
+    bool appended;             // the line is the one drawn with characters added at its end
     size_t height = SIZE_MAX;  // the screen's rows
 };
 
