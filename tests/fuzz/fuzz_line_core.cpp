@@ -35,6 +35,7 @@ static char g_drawing[LongestDrawing(sizeof PROMPT, LINE_BYTES)];
     abort();
 }
 
+// A libvterm screen, made once and reset for each use: making one costs far more than a run.
 struct Screen {
     VTerm *vterm;
     size_t rows, columns;
@@ -47,11 +48,38 @@ struct Screen {
     ~Screen() { vterm_free(vterm); }
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
+    // Blank, the cursor at the top left, at this size.
+    void Reset(size_t height, size_t width)
+    {
+        rows = height;
+        columns = width;
+        vterm_set_size(vterm, static_cast<int>(height), static_cast<int>(width));
+        vterm_screen_reset(vterm_obtain_screen(vterm), 1);
+    }
     void Write(const std::string &bytes) const { vterm_input_write(vterm, bytes.data(), bytes.size()); }
+    void Write(const char *bytes, size_t length) const { vterm_input_write(vterm, bytes, length); }
     void Resize(size_t width)
     {
         columns = width;
         vterm_set_size(vterm, static_cast<int>(rows), static_cast<int>(width));
+    }
+    // Whether a row holds the same cells as a row of another screen: characters and widths.
+    bool SameRow(int row, const Screen &other, int otherRow) const
+    {
+        for (int column = 0; column < static_cast<int>(columns); ++column) {
+            VTermScreenCell mine;
+            VTermScreenCell theirs;
+            vterm_screen_get_cell(vterm_obtain_screen(vterm), {row, column}, &mine);
+            vterm_screen_get_cell(vterm_obtain_screen(other.vterm), {otherRow, column}, &theirs);
+            if (mine.width != theirs.width) return false;
+            // The right half of a wide character: libvterm sets its first code only.
+            const int codes = mine.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
+            for (int i = 0; i < codes; ++i) {
+                if (mine.chars[i] != theirs.chars[i]) return false;
+                if (mine.chars[i] == 0) break;
+            }
+        }
+        return true;
     }
     VTermPos Cursor() const
     {
@@ -101,14 +129,27 @@ static std::string Echoed(const LineCharacter *prompt, size_t promptCount, size_
     return echoed;
 }
 
+// The screens, made once: the one drawn on, the one the line is written on once, and a scratch one.
+static Screen g_screen(1, 1);
+static Screen g_once(1, 1);
+static Screen g_scratch(1, 8);
+
 struct Session {
-    Screen screen;
+    Screen &screen = g_screen;
     size_t width;
     LineCharacter prompt[sizeof PROMPT];
     size_t promptCount = 0;
     ScreenDrawn drawn = NothingDrawn();
+    // g_once holds the prompt and this many of the line's characters, written once, while valid:
+    // a character added at the end is written to it alone, so that a check costs what changed.
+    size_t onceCount = 0;
+    bool onceValid = false;
 
-    Session(size_t height, size_t columns) : screen(height, columns), width(columns) { TakePrompt(); }
+    Session(size_t height, size_t columns) : width(columns)
+    {
+        screen.Reset(height, columns);
+        TakePrompt();
+    }
     void TakePrompt()
     {
         const std::string row = PromptRow(width);
@@ -123,16 +164,38 @@ struct Session {
         const size_t length = RenderLine(draw, &drawn, g_drawing, sizeof g_drawing);
         if (length == 0) Broken("a drawing that did not fit");
         LineEditKeepCursorFrom(&g_edit, drawn.firstShown);
-        screen.Write(std::string(g_drawing, length));
+        screen.Write(g_drawing, length);
+        WriteOnce(change);
         Check();
+    }
+
+    // The prompt and the line written out once, on a screen of their own: the characters added at
+    // the end alone, where that is all that changed since the last check; else all of it afresh.
+    void WriteOnce(LineChange change)
+    {
+        // A mark of no column is written with the character it stands on: libvterm joins them only
+        // within one write.
+        const bool oneAdded = onceValid && change == LINE_APPENDED && onceCount + 1 == g_edit.count &&
+                              g_edit.cursor == g_edit.count;
+        const LineCharacter &added = g_edit.line[oneAdded ? onceCount : 0];
+        const bool standsOnTheOneBefore = added.form == FORM_PRINTABLE && added.columns == 0;
+        if (oneAdded && added.form != FORM_TAB && !standsOnTheOneBefore) {
+            char form[DRAWN_FORM_SIZE];
+            g_once.Write(form, DrawnForm(added, form));
+            onceCount = g_edit.count;
+            return;
+        }
+        g_once.Reset(screen.rows, width);
+        g_once.Write(PromptRow(width) + Echoed(prompt, promptCount, width));
+        onceCount = g_edit.count;
+        onceValid = true;
     }
 
     // The rows from the prompt's on are the prompt and the line written once on a screen of its
     // own; a drawing taller than the screen shows its last rows alike.
     void Check() const
     {
-        Screen once(screen.rows, width);
-        once.Write(PromptRow(width) + Echoed(prompt, promptCount, width));
+        const Screen &once = g_once;
         const ScreenPosition promptEnd = PlaceCharacters(prompt, promptCount, {0, 0}, width);
         const ScreenPosition end = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, width);
         const int drawingRows = static_cast<int>(end.row) + 1;
@@ -141,7 +204,7 @@ struct Session {
         // Written once from the top, the drawing's first row still shown is the screen's first.
         const int top = screen.Cursor().row - static_cast<int>(drawn.cursorRow - drawn.rowsGone);
         for (int row = 0; row < shownRows; ++row)
-            if (top + row < 0 || screen.Cells(top + row) != once.Cells(row))
+            if (top + row < 0 || !screen.SameRow(top + row, once, row))
                 Broken("row " + std::to_string(row) + " of the drawing at width " + std::to_string(width) +
                        " is not the line written once: " +
                        (top + row < 0 ? "above the screen" : screen.Cells(top + row)) +
@@ -155,6 +218,7 @@ struct Session {
     {
         screen.Resize(columns);
         width = columns;
+        onceValid = false;
         TakePrompt();
         screen.Write("\r\n\x1b[J");
         drawn = NothingDrawn();
@@ -168,9 +232,9 @@ struct Session {
     static bool SameWidthInLibvterm(const LineCharacter &character)
     {
         if (character.form != FORM_PRINTABLE || character.length == 1) return true;
-        Screen scratch(1, 8);
-        scratch.Write("a" + std::string(reinterpret_cast<const char *>(character.bytes), character.length));
-        return scratch.Cursor().col == 1 + character.columns;
+        g_scratch.Reset(1, 8);
+        g_scratch.Write("a" + std::string(reinterpret_cast<const char *>(character.bytes), character.length));
+        return g_scratch.Cursor().col == 1 + character.columns;
     }
 
     bool Apply(EditorKey key, const LineCharacter &character)
@@ -186,6 +250,7 @@ struct Session {
             LineEditBegin(&g_edit);
             screen.Write("\r\n" + PromptRow(width));
             drawn = {0, true, 0, width};
+            onceValid = false;
             return true;
         }
         if (result.change != LINE_UNCHANGED) Draw(result.change);
@@ -196,7 +261,9 @@ struct Session {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < SETTINGS_BYTES) return 0;
-    const Utf8Locale utf8;
+    // Made once: making and freeing a locale for every input unmaps memory, which flushes every
+    // processor's tables.
+    static const Utf8Locale utf8;
     const size_t width = NARROWEST + data[0] % WIDTHS;
     const size_t height = LOWEST + data[1] % HEIGHTS;
     const TerminalKeys keys = {data[2],
