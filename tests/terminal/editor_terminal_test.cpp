@@ -725,7 +725,9 @@ TEST(AltKeys, AnAltCharacterTimedOutLeavesTheNextCharacterWhole)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Start(OnFakeBoard(""));
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=C.UTF-8");
+    terminal.Start(start);
     AtBytePrompt(terminal);
     terminal.Type("1\x1b\xc3");
     ASSERT_TRUE(terminal.WaitForInputRead());
