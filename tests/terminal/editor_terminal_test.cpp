@@ -37,6 +37,15 @@ void AtBytePrompt(Terminal &terminal, bool edited = true)
     if (edited) WaitForEditor(terminal);
 }
 
+// The same, the terminal's character set UTF-8 whatever the machine's locale.
+void AtBytePromptInUtf8(Terminal &terminal)
+{
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=C.UTF-8");
+    terminal.Start(start);
+    AtBytePrompt(terminal);
+}
+
 // Types the rest of the line, leaves, and returns the values sent.
 std::vector<int> FinishAndLeave(Terminal &terminal, const std::string &keys)
 {
@@ -144,7 +153,8 @@ struct MovedKey {
     int slot;
     cc_t key;
     std::string keys;
-    int sent;
+    std::vector<int> sent;
+    bool edited = true;  // with the editor; else on the kernel's line (TERM=dumb)
 };
 
 void PrintTo(const MovedKey &m, std::ostream *os) { *os << m.name; }
@@ -153,7 +163,8 @@ class SttyKeys : public testing::TestWithParam<MovedKey> {};
 
 // The terminal's keys as stty set them before the start: a word-erase key moved elsewhere erases a
 // word there, and with the quoting key undefined Ctrl-V still quotes nothing (Ctrl-V Ctrl-A moves to
-// the line's start).
+// the line's start). stty eol and eol2 end an answer, as on the kernel's line: 12, the key, 3 and
+// Enter are 12 and then 3, with the editor (before its own use of the byte) and on the kernel's line.
 TEST_P(SttyKeys, KeepTheirMeaning)
 {
     LINUX_ONLY();
@@ -161,28 +172,46 @@ TEST_P(SttyKeys, KeepTheirMeaning)
     termios user = terminal.Settings();
     user.c_cc[GetParam().slot] = GetParam().key;
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
-    terminal.Start(OnFakeBoard(""));
-    AtBytePrompt(terminal);
-    EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), std::vector<int>{GetParam().sent});
+    TerminalStart start = OnFakeBoard("");
+    if (!GetParam().edited) start.environment.push_back("TERM=dumb");
+    terminal.Start(start);
+    AtBytePrompt(terminal, GetParam().edited);
+    EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), GetParam().sent) << terminal.screen;
 }
+
+std::string EndedBy(char key) { return std::string("12") + key + "3"; }
 
 INSTANTIATE_TEST_SUITE_P(Moved, SttyKeys,
                          testing::Values(
                              // Ctrl-B, the editor's own key for a character back
-                             MovedKey{"AMovedWordEraseKeyErasesAWord", VWERASE, '\x02',
+                             MovedKey{"AMovedWordEraseKeyErasesAWord",
+                                      VWERASE,
+                                      '\x02',
                                       "12\x02"
                                       "9",
-                                      9},
+                                      {9}},
                              // with Backspace as Ctrl-H, Esc and DEL at once are Alt-Backspace: the
                              // line cleared
-                             MovedKey{"EscAndDelAtOnceClearTheLine", VERASE, '\x08',
+                             MovedKey{"EscAndDelAtOnceClearTheLine",
+                                      VERASE,
+                                      '\x08',
                                       "12\x1b\x7f"
                                       "7",
-                                      7},
-                             MovedKey{"NoQuotingKeyQuotesNothing", VLNEXT, _POSIX_VDISABLE,
+                                      {7}},
+                             MovedKey{"NoQuotingKeyQuotesNothing",
+                                      VLNEXT,
+                                      _POSIX_VDISABLE,
                                       "23\x16\x01"
                                       "1",
-                                      123}),
+                                      {123}},
+                             MovedKey{"EolAsHome", VEOL, '\x01', EndedBy('\x01'), {12, 3}},
+                             MovedKey{"Eol2AsEnd", VEOL2, '\x05', EndedBy('\x05'), {12, 3}},
+                             MovedKey{"EolAsKillToTheEnd", VEOL, '\x0b', EndedBy('\x0b'), {12, 3}},
+                             MovedKey{"EolAsBackspace", VEOL, '\x08', EndedBy('\x08'), {12, 3}},
+                             MovedKey{"Eol2AsEsc", VEOL2, '\x1b', EndedBy('\x1b'), {12, 3}},
+                             MovedKey{"EolOnTheKernelsLine", VEOL, '\x01', EndedBy('\x01'), {12, 3}, false},
+                             MovedKey{
+                                 "Eol2OnTheKernelsLine", VEOL2, '\x05', EndedBy('\x05'), {12, 3}, false}),
                          NameOf<MovedKey>);
 
 // Keys typed during a run wait unechoed, and the editor draws them at the next prompt: a Ctrl-D
@@ -510,10 +539,7 @@ TEST(LongLines, ALineLongerThanEveryBufferIsOneAnswer)
 {
     LINUX_ONLY();
     Terminal terminal;
-    TerminalStart start = OnFakeBoard("");
-    start.environment.push_back("LC_ALL=C.UTF-8");
-    terminal.Start(start);
-    AtBytePrompt(terminal);
+    AtBytePromptInUtf8(terminal);
     std::string line = "21";
     for (int i = 0; i < 3000; ++i) line += "\xd0\xb6";  // ж
     std::thread typing([&] { terminal.Type(line + "\r" + UP + "\r"); });
@@ -677,58 +703,13 @@ TEST(KernelsLine, KeysAndLinesTypedAheadShowOnce)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
-}  // namespace
-
-namespace {
-
-struct OtherLineEnd {
-    const char *name;
-    int slot;
-    cc_t key;
-    bool edited;
-};
-
-void PrintTo(const OtherLineEnd &o, std::ostream *os) { *os << o.name; }
-
-class OtherLineEnds : public testing::TestWithParam<OtherLineEnd> {};
-
-// stty eol and eol2 end an answer, as on the kernel's line: 12, the key, 3 and Enter are 12 and
-// then 3, with the editor (before its own use of the byte) and on the kernel's line.
-TEST_P(OtherLineEnds, EndTheAnswer)
-{
-    LINUX_ONLY();
-    Terminal terminal;
-    termios user = terminal.Settings();
-    user.c_cc[GetParam().slot] = GetParam().key;
-    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
-    TerminalStart start = OnFakeBoard("");
-    if (!GetParam().edited) start.environment.push_back("TERM=dumb");
-    terminal.Start(start);
-    const std::string answer = std::string("12") + static_cast<char>(GetParam().key) + "3";
-    EXPECT_EQ(WriteBytes(terminal, {answer}, GetParam().edited), (std::vector<int>{12, 3}))
-        << terminal.screen;
-}
-
-INSTANTIATE_TEST_SUITE_P(Stty, OtherLineEnds,
-                         testing::Values(OtherLineEnd{"EolAsHome", VEOL, '\x01', true},
-                                         OtherLineEnd{"Eol2AsEnd", VEOL2, '\x05', true},
-                                         OtherLineEnd{"EolAsKillToTheEnd", VEOL, '\x0b', true},
-                                         OtherLineEnd{"EolAsBackspace", VEOL, '\x08', true},
-                                         OtherLineEnd{"Eol2AsEsc", VEOL2, '\x1b', true},
-                                         OtherLineEnd{"EolOnTheKernelsLine", VEOL, '\x01', false},
-                                         OtherLineEnd{"Eol2OnTheKernelsLine", VEOL2, '\x05', false}),
-                         NameOf<OtherLineEnd>);
-
 // An Alt character cut short by the timeout leaves nothing begun: the character typed after it is
 // whole, and shown so.
 TEST(AltKeys, AnAltCharacterTimedOutLeavesTheNextCharacterWhole)
 {
     LINUX_ONLY();
     Terminal terminal;
-    TerminalStart start = OnFakeBoard("");
-    start.environment.push_back("LC_ALL=C.UTF-8");
-    terminal.Start(start);
-    AtBytePrompt(terminal);
+    AtBytePromptInUtf8(terminal);
     terminal.Type("1\x1b\xc3");
     ASSERT_TRUE(terminal.WaitForInputRead());
     std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));

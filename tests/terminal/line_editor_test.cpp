@@ -341,18 +341,25 @@ TEST(History, LinesTypedBeforeTheStartJoinIt)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
-// On the kernel's line, a key typed during a run, taken by the run's look, then Enter while the
-// program writes to a slow terminal (150 ms a write, a serial line at a low rate): they are the
-// menu's next line, in the order typed (Enter was read first, as an empty line, and 3 after it).
-TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
+// On the kernel's line, on a slow terminal (150 ms a write, a serial line at a low rate), a run
+// begun: its layout answer read.
+void StartRunOnASlowTerminal(Terminal &terminal)
 {
-    LINUX_ONLY();
-    Terminal terminal;
     TerminalStart start = DemoOnFakeBoard("read_delay_ms=50", "velmor-gpio-demo-slow-output", "dumb");
     start.environment.push_back("VELMOR_TEST_WRITE_DELAY_MS=150");
     terminal.Start(start);
     StartLoopbackRun(terminal, "1", false);
     ASSERT_TRUE(terminal.WaitForInputRead());
+}
+
+// On the kernel's line, a key typed during a run, taken by the run's look, then Enter while the
+// program writes to a slow terminal: they are the menu's next line, in the order typed (Enter was
+// read first, as an empty line, and 3 after it).
+TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    StartRunOnASlowTerminal(terminal);
     terminal.Type("3");
     ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
     terminal.Type("\r");
@@ -368,11 +375,7 @@ TEST(KeysDuringARunOnTheKernelsLine, AKeyThenCtrlDWaitAtTheMenusPrompt)
 {
     LINUX_ONLY();
     Terminal terminal;
-    TerminalStart start = DemoOnFakeBoard("read_delay_ms=50", "velmor-gpio-demo-slow-output", "dumb");
-    start.environment.push_back("VELMOR_TEST_WRITE_DELAY_MS=150");
-    terminal.Start(start);
-    StartLoopbackRun(terminal, "1", false);
-    ASSERT_TRUE(terminal.WaitForInputRead());
+    StartRunOnASlowTerminal(terminal);
     terminal.Type("1");
     ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
     const size_t summary = terminal.screen.find("Values written");
