@@ -158,9 +158,15 @@ struct Session {
 
     void Draw(LineChange change)
     {
-        const LineToDraw draw = {
-            prompt,     promptCount, g_edit.line, g_edit.count, g_edit.cursor, width, change == LINE_APPENDED,
-            screen.rows};
+        const LineToDraw draw = {prompt,
+                                 promptCount,
+                                 g_edit.line,
+                                 g_edit.count,
+                                 g_edit.cursor,
+                                 width,
+                                 change == LINE_APPENDED,
+                                 screen.rows,
+                                 change == LINE_INSERTED};
         const size_t length = RenderLine(draw, &drawn, g_drawing, sizeof g_drawing);
         if (length == 0) Broken("a drawing that did not fit");
         LineEditKeepCursorFrom(&g_edit, drawn.firstShown);

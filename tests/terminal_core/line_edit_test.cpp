@@ -156,13 +156,14 @@ TEST(Outcome, EnterEndsTheLineAndCtrlDOnAnEmptyLineTheInput)
     EXPECT_EQ(Type({"1\x7f\x04"}).outcome, EDIT_INPUT_ENDED);
 }
 
-// What a key changed: only a character added at the end may be drawn by itself.
+// What a key changed: only a character added at the end may be drawn by itself, and one put in
+// before the cursor elsewhere with what follows it.
 TEST(Outcome, OnlyACharacterAddedAtTheEndIsAnAppend)
 {
     LineEditReset(&g_edit);
     EXPECT_EQ(Type({"12" + LEFT + "3" + "\x1b[C" + "\x1b[C" + "4" + "\x1b[15~"}).changes,
-              (std::vector<LineChange>{LINE_APPENDED, LINE_APPENDED, LINE_CHANGED, LINE_CHANGED, LINE_CHANGED,
-                                       LINE_UNCHANGED, LINE_APPENDED}));
+              (std::vector<LineChange>{LINE_APPENDED, LINE_APPENDED, LINE_CHANGED, LINE_INSERTED,
+                                       LINE_CHANGED, LINE_UNCHANGED, LINE_APPENDED}));
 }
 
 // The kernel's line takes 4095 bytes; so does the editor's, and a character that would pass it

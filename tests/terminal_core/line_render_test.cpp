@@ -149,7 +149,9 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
                                  g_edit.count,
                                  g_edit.cursor,
                                  static_cast<size_t>(p.width),
-                                 result.change == LINE_APPENDED};
+                                 result.change == LINE_APPENDED,
+                                 SIZE_MAX,
+                                 result.change == LINE_INSERTED};
         static char bytes[4 * LINE_BYTES + 1024];
         const size_t length = RenderLine(draw, &drawn, bytes, sizeof bytes);
         ASSERT_GT(length, 0u);

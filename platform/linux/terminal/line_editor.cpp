@@ -122,9 +122,15 @@ static bool Draw(LineChange change, bool cursorAtEnd)
     static char drawing[DRAWING_SIZE];
     const bool cleared = g_shownCleared;
     const size_t count = cleared ? 0 : g_edit.count;
-    const LineToDraw draw = {
-        g_prompt, g_promptCount,           g_edit.line, count, cursorAtEnd || cleared ? count : g_edit.cursor,
-        g_width,  change == LINE_APPENDED, g_height};
+    const LineToDraw draw = {g_prompt,
+                             g_promptCount,
+                             g_edit.line,
+                             count,
+                             cursorAtEnd || cleared ? count : g_edit.cursor,
+                             g_width,
+                             change == LINE_APPENDED,
+                             g_height,
+                             change == LINE_INSERTED};
     const size_t length = RenderLine(draw, &g_drawn, drawing, sizeof drawing);
     // Where the line's start has scrolled away, the cursor stands where the drawing put it.
     LineEditKeepCursorFrom(&g_edit, g_drawn.firstShown);
@@ -301,8 +307,9 @@ static EditedLine EditLine(const char **line, size_t *length)
         // Shown cleared while an Esc was undecided: drawn again as the key left the line, unless
         // it left it empty, as shown.
         const bool shownAsIs = g_shownCleared && g_edit.count == 0;
-        const bool redraw = shownAsIs ? entered && !drawnAtEnd
-                                      : undrawn != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
+        const bool redraw = shownAsIs
+                                ? entered && !drawnAtEnd
+                                : undrawn != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
         const LineChange change = g_shownCleared ? LINE_CHANGED : undrawn;
         g_shownCleared = false;
         undrawn = LINE_UNCHANGED;

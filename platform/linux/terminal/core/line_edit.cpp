@@ -146,7 +146,7 @@ static LineChange Insert(LineEdit *edit, const LineCharacter &typed)
     edit->line[edit->cursor++] = character;
     ++edit->count;
     edit->bytes += character.length;
-    return atEnd ? LINE_APPENDED : LINE_CHANGED;
+    return atEnd ? LINE_APPENDED : LINE_INSERTED;
 }
 
 static size_t CharacterAfter(const LineEdit &edit, size_t at)

@@ -41,8 +41,8 @@ struct LineEdit {
 enum EditOutcome { EDIT_GOES_ON, EDIT_LINE_ENTERED, EDIT_LINE_ENTERED_AT_ITS_END, EDIT_INPUT_ENDED };
 
 // What a key changed of what is to be drawn: nothing, one character added at the end with the
-// cursor after it, or anything else.
-enum LineChange { LINE_UNCHANGED, LINE_APPENDED, LINE_CHANGED };
+// cursor after it, one put in before the cursor elsewhere with the cursor after it, or anything else.
+enum LineChange { LINE_UNCHANGED, LINE_APPENDED, LINE_INSERTED, LINE_CHANGED };
 
 struct EditResult {
     EditOutcome outcome;

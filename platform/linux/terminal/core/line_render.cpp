@@ -145,6 +145,23 @@ static size_t FirstShown(const LineToDraw &draw, ScreenPosition promptEnd, size_
     return draw.count;
 }
 
+// One character put in before the cursor of a line drawn whole at this width, nothing scrolled:
+// it and the characters after it are written from the cursor on, and the cursor goes back. Only
+// where each of them is one ASCII form that wraps alone (no tab, no wide character, no mark that
+// stands on another), so that they cover every cell they leave.
+static bool InsertedInPlace(const LineToDraw &draw, const ScreenDrawn &drawn, size_t rowsGone)
+{
+    if (!draw.inserted || drawn.cursor == SIZE_MAX || drawn.width != draw.width || drawn.rowsGone != 0 ||
+        rowsGone != 0 || drawn.count + 1 != draw.count || draw.cursor == 0 || drawn.cursor + 1 != draw.cursor)
+        return false;
+    for (size_t i = draw.cursor - 1; i < draw.count; ++i) {
+        const LineCharacter &character = draw.line[i];
+        if (character.form == FORM_TAB || character.form == FORM_TERMINAL_TAB) return false;
+        if (character.form == FORM_PRINTABLE && character.columns != 1) return false;
+    }
+    return true;
+}
+
 // out is written through output.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
                   char *out,  // NOLINT(readability-non-const-parameter)
@@ -168,7 +185,18 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
     ScreenPosition target = end;
     if (onlyAppend) {
         ScreenPosition at = PlaceCharacters(draw.line, appendedFrom, promptEnd, draw.width);
-        for (size_t i = appendedFrom; i < draw.count; ++i) at = PutCharacter(&output, draw.line[i], at, draw.width);
+        for (size_t i = appendedFrom; i < draw.count; ++i)
+            at = PutCharacter(&output, draw.line[i], at, draw.width);
+    } else if (InsertedInPlace(draw, *drawn, rowsGone)) {
+        ScreenPosition at = PlaceCharacters(draw.line, draw.cursor - 1, promptEnd, draw.width);
+        for (size_t i = draw.cursor - 1; i < draw.count; ++i)
+            at = PutCharacter(&output, draw.line[i], at, draw.width);
+        if (!atEnd) {
+            const ScreenPosition before = PlaceCharacters(draw.line, cursor, promptEnd, draw.width);
+            ScreenPosition after;
+            target = PlaceCharacter(draw.line[cursor], before, draw.width, &after);
+        }
+        PutCursorMove(&output, end, target, draw.width);
     } else {
         // Up to the drawing's first row on the screen, never above it.
         PutMove(&output, CURSOR_UP, drawn->cursorRow - drawn->rowsGone);
@@ -186,6 +214,6 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
         PutCursorMove(&output, end, target, draw.width);
     }
     if (output.overflowed) return 0;
-    *drawn = {target.row, atEnd, draw.count, draw.width, rowsGone, firstShown};
+    *drawn = {target.row, atEnd, draw.count, draw.width, rowsGone, firstShown, cursor};
     return capacity - output.left;
 }

@@ -36,6 +36,9 @@ struct ScreenDrawn {
     size_t width;
     size_t rowsGone = 0;    // the drawing's rows above the screen's top
     size_t firstShown = 0;  // the line's first character on the screen
+    // Where the whole line is drawn, as it is now, at width: the character the cursor stands
+    // before; SIZE_MAX where that is not known.
+    size_t cursor = SIZE_MAX;
 };
 
 // Nothing of the line is drawn yet: the cursor is on the prompt's row.
@@ -50,6 +53,7 @@ struct LineToDraw {
     size_t width;
     bool appended;             // the line is the one drawn with characters added at its end
     size_t height = SIZE_MAX;  // the screen's rows
+    bool inserted = false;     // the line is the one drawn with one character put in before the cursor
 };
 
 // The most bytes a drawing takes, for a prompt's row and a line of so many bytes: every byte a tab
