@@ -70,6 +70,14 @@ static void CheckInputStart()
     g_state = CONSOLE_READ_ERROR;
 }
 
+// Lines the kernel's line gave join the editor's history, in the order read.
+static void RememberLinesRead()
+{
+    const unsigned char *lines = nullptr;
+    const size_t count = TakeLinesRead(&lines);
+    if (count > 0) LineEditorRemember(lines, count);
+}
+
 // A terminal's next read, through the queue.
 static bool FillFromTerminal()
 {
@@ -77,7 +85,9 @@ static bool FillFromTerminal()
         g_state = CONSOLE_END_OF_INPUT;
         return false;
     }
-    switch (QueueNextRead()) {
+    const TerminalRead read = QueueNextRead();
+    RememberLinesRead();
+    switch (read) {
     case TERMINAL_READ:
     case TERMINAL_NOTHING_READY:
         return QueuedLine();
@@ -152,6 +162,7 @@ static void ReadEditedLine()
 static void BeginLine()
 {
     EndKeyHold();
+    RememberLinesRead();  // those the key-press test took
     if (g_state != READING || QueuedLine() || QueueEndSeen()) return;
     if (EditorHoldsTerminal()) {
         ReadEditedLine();
@@ -161,11 +172,13 @@ static void BeginLine()
     const bool editorUsable = LineEditorUsable();
     // A whole line or the end read here is the dialogue's as it stands.
     const bool handedOver = !QueuedKeys() && TakeHandedOverInput();
+    RememberLinesRead();
     if (handedOver && !QueuedKeys()) return;
     if (editorUsable && !LineOrEndWaiting())
         ReadEditedLine();
     else if (QueuedKeys())
         GiveKeysBack();
+    RememberLinesRead();
 }
 
 static bool AtLineStart() { return !LineHeld(); }

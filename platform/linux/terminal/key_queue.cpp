@@ -3,7 +3,6 @@
 #include "platform/linux/terminal/key_queue.h"
 #include "platform/console_input.h"
 #include "platform/linux/standard_streams.h"
-#include "platform/linux/terminal/line_editor.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "platform/linux/terminal/terminal_output.h"
 
@@ -32,6 +31,10 @@ static size_t g_keysStart = 0;
 static size_t g_end = 0;
 static bool g_endSeen = false;
 static bool g_readBefore = false;  // the terminal has been read since the program started
+// The lines the kernel's line gave since the editor's history last took them. The terminal holds
+// 4096 bytes at most between two lines read: what would not fit is not kept.
+static unsigned char g_linesRead[QUEUE_SIZE];
+static size_t g_linesReadLength = 0;
 
 bool QueuedLine() { return g_start < g_keysStart; }
 bool QueuedKeys() { return g_keysStart < g_end; }
@@ -40,6 +43,7 @@ bool QueueEndSeen() { return g_endSeen; }
 
 void ResetKeyQueue()
 {
+    g_linesReadLength = 0;
     g_start = g_keysStart = g_end = 0;
     g_endSeen = false;
     g_readBefore = false;
@@ -80,11 +84,23 @@ bool TakeQueuedKey(unsigned char *key)
     return true;
 }
 
-// Lines the kernel's line gave join the editor's history and end a row on the screen.
+// Lines the kernel's line gave end a row on the screen, and are kept for the editor's history,
+// which takes them before the next line is read (the queue calls nothing of the editor).
 static void NoteLinesRead(const unsigned char *bytes, size_t count)
 {
-    LineEditorRemember(bytes, count);
+    const size_t kept =
+        count < sizeof g_linesRead - g_linesReadLength ? count : sizeof g_linesRead - g_linesReadLength;
+    memcpy(g_linesRead + g_linesReadLength, bytes, kept);
+    g_linesReadLength += kept;
     NoteKernelEcho(bytes, count);
+}
+
+size_t TakeLinesRead(const unsigned char **bytes)
+{
+    *bytes = g_linesRead;
+    const size_t count = g_linesReadLength;
+    g_linesReadLength = 0;
+    return count;
 }
 
 static bool Canonical(termios *settings)

@@ -69,5 +69,9 @@ void RequeueKeys(const unsigned char *keys, size_t count);
 // and the rest stay queued for the lines after it.
 void GiveKeysBack();
 
+// The lines the kernel's line gave since the last call, their line ends with them, for the
+// editor's history: *bytes points at them until the next read of the terminal.
+size_t TakeLinesRead(const unsigned char **bytes);
+
 // Forgets everything queued and the end seen, for a new dialogue in the same process.
 void ResetKeyQueue();
