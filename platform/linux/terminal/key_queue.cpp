@@ -1,6 +1,8 @@
 // The one queue of the bytes taken from a Linux terminal: their taking (the only reads of the
 // terminal), their kinds, their order, and their return to the terminal.
 #include "platform/linux/terminal/key_queue.h"
+#include "platform/linux/terminal/core/characters.h"
+#include "platform/linux/terminal/core/line_render.h"
 #include "platform/console_input.h"
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/terminal_modes.h"
@@ -18,10 +20,6 @@
 // A terminal holds at most 4096 bytes of input; the queue takes all of them at once.
 static constexpr size_t QUEUE_SIZE = 4096;
 static constexpr int NO_LINE_BYTE = -1;
-static constexpr unsigned char FIRST_PRINTABLE = 0x20;
-static constexpr unsigned char DELETE_KEY = 0x7f;
-static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^A
-static constexpr size_t CARET_FORM_SIZE = 2;
 
 // [g_start, g_keysStart) is a line's, [g_keysStart, g_end) keys.
 static unsigned char g_bytes[QUEUE_SIZE];
@@ -350,16 +348,15 @@ static void ReturnKeysToTerminal(size_t end)
     g_end -= pushed - g_keysStart;
 }
 
-// A control key in the caret form a terminal echoes it in (^@ for a NUL); others as they are.
-static size_t EchoForm(unsigned char key, unsigned char *form)
+// A control key in the caret form a terminal echoes it in (^@ for a NUL), as the editor draws it;
+// a tab, a line end and others as they are.
+static size_t EchoForm(unsigned char key, char (&form)[DRAWN_FORM_SIZE])
 {
-    if (key == '\t' || key == '\n' || (key >= FIRST_PRINTABLE && key != DELETE_KEY)) {
-        form[0] = key;
+    if (key == '\t' || key == '\n' || key >= FIRST_NON_ASCII) {
+        form[0] = static_cast<char>(key);
         return 1;
     }
-    form[0] = '^';
-    form[1] = static_cast<unsigned char>(key ^ CARET_OFFSET);
-    return CARET_FORM_SIZE;
+    return DrawnForm(AsciiCharacter(key), form);
 }
 
 // Writes the keys after the prompt as the terminal would echo them, so that the line on screen is
@@ -369,7 +366,7 @@ static void ShowKeysAtPrompt(const unsigned char *keys, size_t count, const term
 {
     if (!StandardOutputIsTerminal() || (settings.c_lflag & ECHO) == 0) return;
     for (size_t i = 0; i < count; ++i) {
-        unsigned char form[CARET_FORM_SIZE];
+        char form[DRAWN_FORM_SIZE];
         // What cannot be shown is still read: the screen is all that is lost.
         if (write(STDOUT_FILENO, form, EchoForm(keys[i], form)) < 0) return;
     }

@@ -25,7 +25,6 @@ static constexpr size_t DRAWING_SIZE = LongestDrawing(SCREEN_ROW_SIZE, LINE_BYTE
 static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
 static constexpr long MS_PER_SECOND = 1000;
-static const char ERASE_BELOW[] = "\x1b[J";
 
 // EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground. Whether
 // the editor holds the terminal is for terminal_modes alone to say.
@@ -152,8 +151,9 @@ static bool Redraw(unsigned redraws)
     TakePrompt();
     const char *row = ScreenRowText();
     const size_t above = strlen(row) - strlen(ScreenPrompt());
-    if (!WriteToTerminal(start, strlen(start)) || !WriteToTerminal(ERASE_BELOW, sizeof ERASE_BELOW - 1) ||
-        !WriteToTerminal(row, above) || (above > 0 && !WriteToTerminal("\r\n", 2)))
+    if (!WriteToTerminal(start, strlen(start)) ||
+        !WriteToTerminal(ERASE_TO_SCREEN_END, ERASE_TO_SCREEN_END_LENGTH) || !WriteToTerminal(row, above) ||
+        (above > 0 && !WriteToTerminal("\r\n", 2)))
         return false;
     g_drawn = NothingDrawn();
     return Draw(LINE_CHANGED, false);

@@ -3,6 +3,8 @@
 // loopback run, say) wait unechoed for the editor. Whatever ends or stops the program gives the
 // user's settings back first, and only in the foreground: a background job never touches them.
 #include "platform/linux/terminal/terminal_modes.h"
+#include "platform/linux/terminal/core/characters.h"
+#include "platform/linux/terminal/core/line_render.h"
 
 #include <atomic>
 #include <cerrno>
@@ -108,9 +110,6 @@ static void Wake()
     if (write(g_events[1], "", 1) < 0) {}  // full already: the wait ends anyway
 }
 
-static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-C (0x03) shows as ^C
-static constexpr unsigned char FIRST_PRINTABLE = 0x20;
-
 // The key of a signal the terminal sent, echoed as the kernel's line echoes it where the user's
 // settings echo (with echoctl: ^C, ^\): the editor's settings echo nothing, and the key would
 // leave no mark. A signal sent otherwise (kill) shows nothing, as on the kernel's line.
@@ -121,10 +120,15 @@ static void EchoSignalKey(int signal, const siginfo_t *info)
                      : signal == SIGQUIT ? g_user.c_cc[VQUIT]
                                          : _POSIX_VDISABLE;
     if (key == _POSIX_VDISABLE) return;
+    // The caret form as the editor draws it (pure, and so safe in a handler); without echoctl, or
+    // for a printable key, the key itself.
+    char echoed[DRAWN_FORM_SIZE];
+    const LineCharacter character = AsciiCharacter(key < FIRST_NON_ASCII ? key : 0);
     const bool caret =
-        (g_user.c_lflag & ECHOCTL) != 0 && (key < FIRST_PRINTABLE || key == 0x7f) && key != '\t';
-    const char echoed[] = {'^', static_cast<char>(key ^ CARET_OFFSET)};
-    if (write(STDOUT_FILENO, caret ? echoed : reinterpret_cast<const char *>(&key), caret ? 2 : 1) < 0) {}
+        (g_user.c_lflag & ECHOCTL) != 0 && key < FIRST_NON_ASCII && character.form == FORM_CONTROL;
+    const size_t length = caret ? DrawnForm(character, echoed) : 1;
+    if (!caret) echoed[0] = static_cast<char>(key);
+    if (write(STDOUT_FILENO, echoed, length) < 0) {}
 }
 
 static void EndingSignal(int signal, siginfo_t *info, void *)

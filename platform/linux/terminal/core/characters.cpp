@@ -5,9 +5,6 @@
 #include <cstring>
 #include <cwctype>
 
-static constexpr unsigned char FIRST_PRINTABLE = 0x20;
-static constexpr unsigned char DELETE_BYTE = 0x7f;
-static constexpr unsigned char FIRST_NON_ASCII = 0x80;
 static constexpr wchar_t LAST_C1_CONTROL = 0x9f;
 static constexpr int WIDEST = 2;
 static constexpr wchar_t FIRST_EMOJI_MODIFIER = 0x1f3fb;

@@ -9,6 +9,12 @@
 // UTF-8 and every other character set a terminal is run in take at most four bytes a character.
 constexpr size_t CHARACTER_BYTES = 4;
 
+// The bytes of a terminal's input and output by kind: below FIRST_PRINTABLE and DEL the control
+// characters, from FIRST_NON_ASCII on the bytes of characters beyond ASCII.
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char DELETE_BYTE = 0x7f;
+constexpr unsigned char FIRST_NON_ASCII = 0x80;
+
 // PRINTABLE: drawn as itself in `columns` columns (0 stands on the character before it).
 // TAB: a tab of the line, drawn as spaces to the next multiple of 8 columns or the row's end, and
 // from a full row on to the next row's eighth column: it always shows as at least one blank, where

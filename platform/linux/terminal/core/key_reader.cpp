@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 static constexpr unsigned char ESCAPE = 0x1b;
-static constexpr unsigned char DELETE_KEY = 0x7f;
-static constexpr unsigned char FIRST_PRINTABLE = 0x20;
-static constexpr unsigned char FIRST_NON_ASCII = 0x80;
 static constexpr unsigned char CSI_INTRODUCER = '[';
 static constexpr unsigned char SS3_INTRODUCER = 'O';
 static constexpr unsigned char FIRST_INTERMEDIATE = 0x20;
@@ -42,9 +39,9 @@ struct ControlKey {
 // The control keys of bash that the editor keeps; the terminal's own come before them. Backspace
 // is DEL or Ctrl-H, whichever the terminal sends. Enter is the line end the terminal gives.
 static const ControlKey CONTROLS[] = {
-    {Control('A'), KEY_HOME},          {Control('E'), KEY_END},
-    {Control('K'), KEY_KILL_TO_END},   {Control('H'), KEY_ERASE_CHARACTER},
-    {DELETE_KEY, KEY_ERASE_CHARACTER},
+    {Control('A'), KEY_HOME},           {Control('E'), KEY_END},
+    {Control('K'), KEY_KILL_TO_END},    {Control('H'), KEY_ERASE_CHARACTER},
+    {DELETE_BYTE, KEY_ERASE_CHARACTER},
 };
 
 // Alt with a key, as Esc followed at once by it.
@@ -194,7 +191,7 @@ static EditorKey FeedAltByte(unsigned char byte)
 // Alt with any other key is typed at once, so the Esc was a lone one.
 static bool ContinuesAKey(unsigned char byte)
 {
-    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER || byte == DELETE_KEY || byte == Control('H'))
+    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER || byte == DELETE_BYTE || byte == Control('H'))
         return true;
     for (const ControlKey &alt : ALT_KEYS)
         if (alt.typed == byte) return true;
@@ -218,7 +215,7 @@ static EditorKey FeedAfterEscape(unsigned char byte, bool cameApart)
         DecoderReset(&g_decoder);
         return FeedAltByte(byte);
     }
-    if (byte < FIRST_PRINTABLE || byte == DELETE_KEY) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
+    if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
     for (const ControlKey &alt : ALT_KEYS)
         if (alt.typed == byte) return alt.key;
     return KEY_NOTHING;
@@ -254,7 +251,7 @@ static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
             g_state = AFTER_ESCAPE;
             return KEY_MORE_NEEDED;
         }
-        const bool printable = byte >= FIRST_PRINTABLE && byte != DELETE_KEY;
+        const bool printable = byte >= FIRST_PRINTABLE && byte != DELETE_BYTE;
         const EditorKey key = printable ? KEY_CHARACTER : ControlKeyOf(byte);
         if (key == KEY_CHARACTER) *character = AsciiCharacter(byte);
         return key;

@@ -10,7 +10,8 @@ static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^
 static constexpr size_t SEQUENCE_SIZE = 24;
 static const char CURSOR_UP[] = "\x1b[%zuA";
 static const char CURSOR_FORWARD[] = "\x1b[%zuC";
-static const char ERASE_BELOW[] = "\x1b[J";
+const char ERASE_TO_SCREEN_END[] = "\x1b[J";
+static_assert(sizeof "\x1b[J" - 1 == ERASE_TO_SCREEN_END_LENGTH, "the erase's length");
 
 static ScreenPosition PlacePrintable(size_t columns, ScreenPosition at, size_t width, ScreenPosition *after)
 {
@@ -201,7 +202,7 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
         // Up to the drawing's first row on the screen, never above it.
         PutMove(&output, CURSOR_UP, drawn->cursorRow - drawn->rowsGone);
         Put(&output, "\r", 1);
-        Put(&output, ERASE_BELOW, sizeof ERASE_BELOW - 1);
+        Put(&output, ERASE_TO_SCREEN_END, ERASE_TO_SCREEN_END_LENGTH);
         ScreenPosition at = {0, 0};
         for (size_t i = 0; i < draw.promptCount; ++i)
             at = PutCharacter(&output, draw.prompt[i], at, draw.width);

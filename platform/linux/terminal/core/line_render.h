@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// ECMA-48's erase to the screen's end (ED), as the editor writes it.
+extern const char ERASE_TO_SCREEN_END[];
+constexpr size_t ERASE_TO_SCREEN_END_LENGTH = 3;
+
 // A place on the screen, in rows below the prompt's row. A column equal to the width is a row
 // filled exactly: the terminal holds the cursor at its end until the next character moves it on.
 struct ScreenPosition {
