@@ -235,8 +235,10 @@ TEST_P(HandedOverUnfinished, KeysTypedBeforeTheStartAreTheFirstLinesKeys)
     terminal.Type("5\x04");
     ASSERT_TRUE(terminal.WaitForInputQueued(1));  // handed over before the program starts
     terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
-    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
-    const std::string menuEnd = "########################################################\r\n";
+    // The menu's last row read, not only its first: the menu's own 5 is no key shown.
+    const std::string menuEnd =
+        "q) Quit Program\r\n########################################################\r\n";
+    ASSERT_TRUE(terminal.WaitFor(menuEnd));
     const size_t menu = terminal.screen.rfind(menuEnd) + menuEnd.size();
     ASSERT_TRUE(terminal.WaitFor("5", menu)) << terminal.screen.substr(menu);
     terminal.Type(
