@@ -191,22 +191,44 @@ bool LineOrEndWaiting()
     return poll(&request, 1, 0) > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Reads what the terminal has ready as keys, with canonical mode held off and nothing waited for
-// (a read that finds nothing gives 0).
-static bool QueueReadyInput()
+// Reads what the terminal has ready as keys. With canonical mode held off a read that finds
+// nothing gives 0; with it on, the terminal is asked before each read (askFirst), so that nothing
+// waits, and an end of input found there (a Ctrl-D on an empty line just typed) is seen.
+static bool QueueReadyInput(bool askFirst)
 {
-    for (;;) {
+    while (!g_endSeen) {
         const size_t room = Room();
-        if (room == 0) break;
+        if (room == 0 || (askFirst && !LineOrEndWaiting())) break;
         const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, room);
         if (got > 0)
             Queue(static_cast<size_t>(got), AS_KEYS, false);
+        else if (got == 0 && askFirst)
+            g_endSeen = true;
         else if (got < 0 && errno == EINTR)
             continue;
         else
             break;  // nothing more now; an error shows again at the dialogue's next read
     }
     return !QueueEmpty() || g_endSeen;
+}
+
+// A change of the settings and the reads around it, with every signal that can be held waiting
+// until they are made: a signal in between would find them half made. Then it acts as usual.
+static sigset_t HoldSignals()
+{
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    return previous;
+}
+
+static void ReleaseSignals(const sigset_t &previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+// A key that ends a line as the terminal takes it: a line end, or a carriage return with icrnl.
+static bool EndsLine(unsigned char key, const termios &settings)
+{
+    return key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0);
 }
 
 bool TakeHandedOverInput()
@@ -248,15 +270,10 @@ bool TakeWaitingKeys()
     // A background job must not touch the settings of its controlling terminal, nor count the
     // keys typed for the foreground.
     if (!InForeground()) return false;
-    // A signal between the look and the change would find the settings half made: every signal
-    // that can be held waits until they are made, then acts as usual.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
+    const sigset_t previous = HoldSignals();
     bool waiting = false;
     if (ImmediateInputHeld()) {
-        waiting = QueueReadyInput();
+        waiting = QueueReadyInput(false);
     } else {
         termios saved;
         const bool settingsRead = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -264,9 +281,9 @@ bool TakeWaitingKeys()
         // What waits is read as the terminal gives it: a line handed over unfinished is then the
         // keys of the next line, shown at its prompt.
         if (waiting) TakeHandedOverInput();
-        if (settingsRead && !waiting && HoldImmediateInput(saved)) waiting = QueueReadyInput();
+        if (settingsRead && !waiting && HoldImmediateInput(saved)) waiting = QueueReadyInput(false);
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ReleaseSignals(previous);
     return waiting;
 }
 
@@ -283,7 +300,7 @@ static void DropHandingOverEnds(const termios &settings)
         const unsigned char key = g_bytes[at];
         if (key == endOfInput && !lineStart) continue;
         g_bytes[kept++] = key;
-        lineStart = key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0) || key == endOfInput;
+        lineStart = EndsLine(key, settings) || key == endOfInput;
     }
     g_end = kept;
 }
@@ -291,26 +308,15 @@ static void DropHandingOverEnds(const termios &settings)
 void EndKeyHold()
 {
     if (!ImmediateInputHeld()) return;
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-    QueueReadyInput();
+    const sigset_t previous = HoldSignals();
+    QueueReadyInput(false);
     ReleaseImmediateInput();
     // A key that came between the last read and the switch is sealed now, as a line of its own
     // that the terminal can no longer edit: it is taken as a key, after the others, as typed.
-    while (LineOrEndWaiting() && Room() > 0) {
-        const ssize_t got = read(STDIN_FILENO, g_bytes + g_end, Room());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            g_endSeen = got == 0;  // a Ctrl-D on an empty line just typed
-            break;
-        }
-        Queue(static_cast<size_t>(got), AS_KEYS, false);
-    }
+    QueueReadyInput(true);
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) == 0) DropHandingOverEnds(settings);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ReleaseSignals(previous);
 }
 
 void RequeueKeys(const unsigned char *keys, size_t count)
@@ -331,8 +337,7 @@ static size_t FirstLineEnd(const termios &settings)
     bool lineEnd = false;
     while (at < g_end && !lineEnd) {
         const unsigned char key = g_bytes[at++];
-        lineEnd =
-            key == '\n' || (key == '\r' && (settings.c_iflag & ICRNL) != 0) || OtherLineEnd(key, settings);
+        lineEnd = EndsLine(key, settings) || OtherLineEnd(key, settings);
     }
     return at;
 }
