@@ -42,10 +42,11 @@ TEST(MessageList, ThatFitsIsWhole)
 TEST(AccessHint, NamesTheDevicesAndWhatToDoWhereTheirGroupIsRoot)
 {
     char hint[ACCESS_HINT_SIZE];
-    EXPECT_STREQ(AccessHint("/dev/gpiochip0", hint),
-                 "access is usually given by the device's group (ls -l /dev/gpiochip0 shows it: adduser $USER "
-                 "GROUP and log in again, as with Raspberry Pi OS's gpio; where it is root, as on Debian, a udev "
-                 "rule can give one: man velmor-gpio-demo)");
+    EXPECT_STREQ(
+        AccessHint("/dev/gpiochip0", hint),
+        "access is usually given by the device's group (ls -l /dev/gpiochip0 shows it: adduser $USER "
+        "GROUP and log in again, as with Raspberry Pi OS's gpio; where it is root, as on Debian, a udev "
+        "rule can give one: man velmor-gpio-demo)");
     // a path of any length is cut, never the advice after it
     const std::string longPath = "/dev/" + std::string(LIST_SIZE, 'x');
     const std::string cut = AccessHint(longPath.c_str(), hint);
