@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 static constexpr size_t DRAWING_SIZE = LongestDrawing(SCREEN_ROW_SIZE, LINE_BYTES);
-static constexpr int NO_TIMEOUT = -1;
 static constexpr long NS_PER_MS = 1000000;
 static constexpr long MS_PER_SECOND = 1000;
 
@@ -36,6 +35,7 @@ enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR, BYTE_LET_GO };
 static EditorState g_state = EDITOR_UNDECIDED;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
 static LineEdit g_edit;
+static KeyReader g_reader;
 
 // The line being read: the prompt's row, and what is drawn of it on the screen.
 static LineCharacter g_prompt[SCREEN_ROW_SIZE];
@@ -49,12 +49,13 @@ static bool g_inForeground = false;  // known since the last stop, continue or s
 static unsigned char g_lineText[LINE_BYTES + 1];
 
 // The terminal's own keys, however stty has set them, and what it makes of a carriage return.
+// The kernel has turned a line end into a carriage return (inlcr) before the editor reads it: the
+// key reader does not turn it again.
 static void UseTerminalKeys(const termios &user)
 {
-    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], user.c_cc[VWERASE], user.c_cc[VEOF],
-                              user.c_cc[VREPRINT], user.c_cc[VLNEXT], (user.c_lflag & IEXTEN) != 0,
-                              (user.c_iflag & ICRNL) != 0, (user.c_iflag & IGNCR) != 0, user.c_cc[VEOL],
-                              user.c_cc[VEOL2]});
+    TerminalKeys keys = TerminalKeysOf(user);
+    keys.lineEndIsReturn = false;
+    KeyReaderUseTerminalKeys(&g_reader, keys);
 }
 
 // The settings a line starts in take the editor: canonical mode with echo, and output processed
@@ -72,6 +73,14 @@ static bool EditorWouldHold()
     return EditorHoldsTerminal() || (tcgetattr(STDIN_FILENO, &now) == 0 && SettingsTakeEditor(now));
 }
 
+// The key reader's clock: the system's monotonic one.
+static int64_t MonotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * MS_PER_SECOND + now.tv_nsec / NS_PER_MS;
+}
+
 // On one terminal of a type it can draw on, in the foreground.
 static EditorState Decide(const char *type)
 {
@@ -81,6 +90,8 @@ static EditorState Decide(const char *type)
     g_locale = TerminalLocale();
     if (g_locale == static_cast<locale_t>(nullptr)) return EDITOR_NOT_USED;
     LineEditReset(&g_edit);
+    KeyReaderInit(&g_reader);
+    KeyReaderUseClock(&g_reader, MonotonicMs);
     return EDITOR_STARTED;
 }
 
@@ -169,38 +180,15 @@ static void CatchUp()
     if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
 }
 
-static int RemainingMs(const timespec &deadline)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long ms =
-        (deadline.tv_sec - now.tv_sec) * MS_PER_SECOND + (deadline.tv_nsec - now.tv_nsec) / NS_PER_MS;
-    return ms > 0 ? static_cast<int>(ms) : 0;
-}
-
-static timespec DeadlineIn(int ms)
-{
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / MS_PER_SECOND;
-    deadline.tv_nsec += (ms % MS_PER_SECOND) * NS_PER_MS;
-    if (deadline.tv_nsec >= NS_PER_MS * MS_PER_SECOND) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= NS_PER_MS * MS_PER_SECOND;
-    }
-    return deadline;
-}
-
-// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes): the next
-// key queued, or the first of those the terminal has ready, the rest queued (*waited then). A
+// The next byte of the terminal, within the key reader's timeout where a key begun has one (by
+// its clock), however long it takes otherwise: the next key queued, or the first of those the terminal has ready, the rest queued (*waited then). A
 // stop, a continue or a resize ends the wait and is caught up with. In the background nothing is
 // read: the read there stops the program until fg. A hung-up terminal is the end of the input.
-static ByteRead NextByte(unsigned char *byte, int timeoutMs, bool *waited)
+static ByteRead NextByte(unsigned char *byte, bool *waited)
 {
     *waited = false;
     if (TakeQueuedKey(byte)) return BYTE_READ;
     *waited = true;
-    const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         CatchUp();
         if (g_letGo) return BYTE_LET_GO;
@@ -211,7 +199,7 @@ static ByteRead NextByte(unsigned char *byte, int timeoutMs, bool *waited)
             g_inForeground = InForeground();
         }
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
-        const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
+        const int ready = poll(waits, 2, KeyReaderWaitMs(g_reader));
         if (ready < 0 && errno != EINTR) return BYTE_ERROR;
         if (ready == 0) return BYTE_TIMED_OUT;
         if (ready < 0 || (waits[1].revents & POLLIN) != 0) {
@@ -244,11 +232,11 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
     EditorKey pressed = KEY_NOTHING;
     while (pressed == KEY_NOTHING || pressed == KEY_MORE_NEEDED) {
         unsigned char byte = 0;
-        if (KeyReaderTakeByteToFeedAgain(&byte)) {
-            pressed = KeyReaderFeed(byte, character);
+        if (KeyReaderTakeByteToFeedAgain(&g_reader, &byte)) {
+            pressed = KeyReaderFeed(&g_reader, byte, character);
             continue;
         }
-        if (KeyReaderEscapeAlone() && !QueuedKeys() && !g_shownCleared && g_edit.count > 0) {
+        if (KeyReaderEscapeAlone(g_reader) && !QueuedKeys() && !g_shownCleared && g_edit.count > 0) {
             g_shownCleared = true;
             if (!Draw(LINE_CHANGED, false)) {
                 read = BYTE_END;  // a failed write ends the input, as every failed drawing does
@@ -256,10 +244,10 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
             }
         }
         bool waited = false;
-        read = NextByte(&byte, KeyReaderTimesOut() ? KEY_TIMEOUT_MS : NO_TIMEOUT, &waited);
+        read = NextByte(&byte, &waited);
         if (read != BYTE_READ && read != BYTE_TIMED_OUT) break;
-        if (read == BYTE_READ && waited) KeyReaderCameApart();
-        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout() : KeyReaderFeed(byte, character);
+        if (read == BYTE_READ && waited) KeyReaderCameApart(&g_reader);
+        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout(&g_reader) : KeyReaderFeed(&g_reader, byte, character);
         read = BYTE_READ;
     }
     uselocale(previous);
@@ -349,7 +337,7 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
-    KeyReaderReset();
+    KeyReaderReset(&g_reader);
     g_shownCleared = false;
     LineEditBegin(&g_edit);
     g_inForeground = false;
