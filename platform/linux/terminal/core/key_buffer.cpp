@@ -39,7 +39,8 @@ unsigned char *KeyBufferRoom(KeyBuffer *buffer, size_t *room)
     if (buffer->start > 0) {
         const size_t held = buffer->end - buffer->start;
         memmove(buffer->bytes, buffer->bytes + buffer->start, held);
-        memmove(buffer->quotedLineEnd, buffer->quotedLineEnd + buffer->start, held * sizeof buffer->quotedLineEnd[0]);
+        memmove(buffer->quotedLineEnd, buffer->quotedLineEnd + buffer->start,
+                held * sizeof buffer->quotedLineEnd[0]);
         buffer->keysStart -= buffer->start;
         buffer->end = held;
         buffer->start = 0;
@@ -93,7 +94,8 @@ void KeyBufferRequeue(KeyBuffer *buffer, const unsigned char *keys, size_t count
     KeyBufferRoom(buffer, &room);
     if (count > room) count = room;
     memmove(buffer->bytes + count, buffer->bytes, buffer->end);
-    memmove(buffer->quotedLineEnd + count, buffer->quotedLineEnd, buffer->end * sizeof buffer->quotedLineEnd[0]);
+    memmove(buffer->quotedLineEnd + count, buffer->quotedLineEnd,
+            buffer->end * sizeof buffer->quotedLineEnd[0]);
     memcpy(buffer->bytes, keys, count);
     for (size_t at = 0; at < count; ++at) buffer->quotedLineEnd[at] = false;
     buffer->end += count;
