@@ -295,7 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (data[at] == PAUSE) {
-            if (KeyReaderTimesOut(g_reader) && !session.Apply(KeyReaderTimeout(&g_reader), character)) return 0;
+            if (KeyReaderTimesOut(g_reader) && !session.Apply(KeyReaderTimeout(&g_reader), character))
+                return 0;
             continue;
         }
         if (data[at] == SHORT_PAUSE) {

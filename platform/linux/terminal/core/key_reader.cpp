@@ -166,7 +166,8 @@ static LineCharacter LineEndCharacter(unsigned char byte)
 // A key of the terminal's cuts a character begun short; erase then takes what was begun of it, as
 // the kernel's line erases the bytes it holds of it. Before any other key the bytes begun are in
 // the line, as the kernel's line holds them, and the key comes after them.
-static EditorKey TerminalKeyCuttingShort(KeyReader *r, unsigned char byte, EditorKey key, LineCharacter *character)
+static EditorKey TerminalKeyCuttingShort(KeyReader *r, unsigned char byte, EditorKey key,
+                                         LineCharacter *character)
 {
     const bool begun = r->decoder.pendingLength > 0;
     if (begun && key != KEY_ERASE_CHARACTER) {
@@ -183,7 +184,8 @@ static EditorKey TerminalKeyCuttingShort(KeyReader *r, unsigned char byte, Edito
 static EditorKey FeedAltByte(KeyReader *r, unsigned char byte)
 {
     LineCharacter ignored;
-    r->state = DecodeByte(&r->decoder, byte, &ignored) == DECODED_MORE_NEEDED ? ALT_CHARACTER : KEY_READER_PLAIN;
+    r->state =
+        DecodeByte(&r->decoder, byte, &ignored) == DECODED_MORE_NEEDED ? ALT_CHARACTER : KEY_READER_PLAIN;
     return r->state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
 }
 

@@ -24,6 +24,13 @@ TerminalKeys TerminalKeysOf(const termios &settings)
     return keys;
 }
 
+TerminalKeys TerminalKeysForTakenBytes(const termios &settings)
+{
+    TerminalKeys keys = TerminalKeysOf(settings);
+    keys.lineEndIsReturn = false;
+    return keys;
+}
+
 TypedByte DecideTypedByte(const TerminalKeys &keys, unsigned char byte)
 {
     if (byte == '\r' && keys.carriageReturnIgnored) return {TYPED_IGNORED, byte};

@@ -31,6 +31,11 @@ struct TerminalKeys {
 
 TerminalKeys TerminalKeysOf(const termios &settings);
 
+// The same, for bytes the program took from the terminal: its input settings have turned them
+// already (icrnl, igncr and inlcr act before the program reads, in any mode), and a line end that
+// inlcr made a carriage return is not turned back. Turning a carriage return again changes nothing.
+TerminalKeys TerminalKeysForTakenBytes(const termios &settings);
+
 // What a byte is, in the kernel's order: a carriage return is dropped (igncr, before all else) or
 // made a line end (icrnl), a line end made a carriage return (inlcr); then the signal keys (isig);
 // then erase, word erase (with iexten; a byte that is kill and word erase both erases a word), kill;
