@@ -377,7 +377,7 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     if (!HoldTerminal()) return EDITOR_UNAVAILABLE;
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
-    if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
+    UseTerminalKeys(UserSettings());  // once a line: a session reset leaves the reader none
     KeyReaderReset(&S().reader);
     S().shownCleared = false;
     LineEditBegin(&S().edit);
