@@ -136,7 +136,7 @@ static bool SaidWhoHolds(bool lastLook)
     for (size_t pin = 0; pin < PORT_LINES; ++pin)
         if ((before[pin].flags & GPIO_V2_LINE_FLAG_USED) != 0) busy |= 1u << pin;
     HoldersLook look;
-    LookForHolders(g_chip.name, g_chip.offsets, busy, &look);
+    LookForHolders(PROCESSES, g_chip.name, g_chip.offsets, busy, &look);
     bool steady = busy != 0 && ReadPortInfo(g_chip, after);
     for (size_t pin = 0; pin < PORT_LINES && steady; ++pin) steady = SameLineInfo(before[pin], after[pin]);
     if (steady) {
