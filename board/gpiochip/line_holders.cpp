@@ -4,6 +4,7 @@
 // process or a thread that ends during the look held nothing: what is gone (ENOENT, ESRCH) is not
 // counted as unseen; only what may not be read is.
 #include "board/gpiochip/line_holders.h"
+#include "board/gpiochip/paths.h"
 #include "board/gpiochip/request_info.h"
 #include "board/gpiochip/visible.h"
 
@@ -24,13 +25,6 @@ static constexpr pid_t INIT = 1;             // listed in every /proc that hides
 static constexpr unsigned DECIMAL_BASE = 10;
 
 static bool Gone(int error) { return error == ENOENT || error == ESRCH; }
-
-// folder/name in path; false where it would not fit (then nothing there can be read).
-static bool Join(char (&path)[PATH_MAX], const char *folder, const char *name)
-{
-    const int length = snprintf(path, sizeof path, "%s/%s", folder, name);
-    return length >= 0 && static_cast<size_t>(length) < sizeof path;
-}
 
 // The whole of a small file of /proc; false with errno where it could not be read.
 static bool ReadSmallFile(const char *path, char (&text)[FDINFO_SIZE])
@@ -84,7 +78,7 @@ static uint32_t PinsOfRequest(Look &look, const char *table, const char *fd)
     char infos[PATH_MAX];
     char path[PATH_MAX];
     char text[FDINFO_SIZE];
-    if (!Join(infos, table, "fdinfo") || !Join(path, infos, fd) || !ReadSmallFile(path, text)) {
+    if (!JoinPath(infos, table, "fdinfo") || !JoinPath(path, infos, fd) || !ReadSmallFile(path, text)) {
         if (!Gone(errno)) look.result->unseen |= UNSEEN_REQUEST;
         return 0;
     }
@@ -104,7 +98,7 @@ static uint32_t PinsOfRequest(Look &look, const char *table, const char *fd)
 static uint32_t PinsOfTable(Look &look, const char *table)
 {
     char folder[PATH_MAX];
-    DIR *descriptors = Join(folder, table, "fd") ? opendir(folder) : nullptr;
+    DIR *descriptors = JoinPath(folder, table, "fd") ? opendir(folder) : nullptr;
     if (descriptors == nullptr) {
         if (!Gone(errno)) look.result->unseen |= UNSEEN_TABLE;  // another user's, where this one is not root
         return 0;
@@ -114,7 +108,7 @@ static uint32_t PinsOfTable(Look &look, const char *table)
         if (fd->d_name[0] == '.') continue;
         char link[PATH_MAX];
         char target[PATH_MAX];
-        const ssize_t length = Join(link, folder, fd->d_name) ? readlink(link, target, sizeof target - 1) : -1;
+        const ssize_t length = JoinPath(link, folder, fd->d_name) ? readlink(link, target, sizeof target - 1) : -1;
         if (length < 0) {
             if (!Gone(errno)) look.result->unseen |= UNSEEN_TABLE;
             continue;
@@ -145,7 +139,7 @@ static void CommandOf(const char *process, char (&command)[COMMAND_SIZE])
     char path[PATH_MAX];
     char text[FDINFO_SIZE];
     command[0] = '\0';
-    if (!Join(path, process, "comm") || !ReadSmallFile(path, text)) return;
+    if (!JoinPath(path, process, "comm") || !ReadSmallFile(path, text)) return;
     text[strcspn(text, "\n")] = '\0';
     snprintf(command, sizeof command, "%.*s", static_cast<int>(COMMAND_SIZE - 1), text);
 }
@@ -156,7 +150,7 @@ static void LookAtProcess(Look &look, const char *name, pid_t process)
 {
     char folder[PATH_MAX];
     char tasks[PATH_MAX];
-    if (!Join(folder, look.processes, name) || !Join(tasks, folder, "task")) {
+    if (!JoinPath(folder, look.processes, name) || !JoinPath(tasks, folder, "task")) {
         look.result->unseen |= UNSEEN_TABLE;
         return;
     }
@@ -169,7 +163,7 @@ static void LookAtProcess(Look &look, const char *name, pid_t process)
             pid_t id = 0;
             if (!IsNumber(thread->d_name, &id)) continue;
             char table[PATH_MAX];
-            if (Join(table, tasks, thread->d_name))
+            if (JoinPath(table, tasks, thread->d_name))
                 pins |= PinsOfTable(look, table);
             else
                 look.result->unseen |= UNSEEN_TABLE;
