@@ -121,9 +121,9 @@ static void SayLinesTaken()
     char path[ShownSize(PATH_SIZE)];
     char name[ShownSize(sizeof chip.name)];
     char label[ShownSize(sizeof chip.label)];
-    Say("%s (%s \"%s\"): %s%s%s", Shown(g_chip.path, PATH_SIZE, path), Shown(chip.name, sizeof chip.name, name),
-        Shown(chip.label, sizeof chip.label, label), ListText(&lines), bias != nullptr ? "; bias " : "",
-        bias != nullptr ? bias : "");
+    Say("%s (%s \"%s\"): %s%s%s", Shown(g_chip.path, PATH_SIZE, path),
+        Shown(chip.name, sizeof chip.name, name), Shown(chip.label, sizeof chip.label, label),
+        ListText(&lines), bias != nullptr ? "; bias " : "", bias != nullptr ? bias : "");
 }
 
 static bool SameLineInfo(const gpio_v2_line_info &a, const gpio_v2_line_info &b)

@@ -55,7 +55,8 @@ bool IsGpioDevice(const ChipPlaces &places, const char *path, const char **what,
     char itsBus[PATH_MAX];
     char gpioBus[PATH_MAX];
     if (JoinPath(subsystem, places.sys, entry) && JoinPath(bus, places.sys, BUS) &&
-        realpath(subsystem, itsBus) != nullptr && realpath(bus, gpioBus) != nullptr && strcmp(itsBus, gpioBus) == 0)
+        realpath(subsystem, itsBus) != nullptr && realpath(bus, gpioBus) != nullptr &&
+        strcmp(itsBus, gpioBus) == 0)
         return true;
     // A chip that goes takes its node away first: a node gone meanwhile was a chip, not another device.
     struct stat again = {};
@@ -105,20 +106,38 @@ static bool ByNumber(const Entry &a, const Entry &b)
     return a.number != b.number ? a.number < b.number : strcmp(a.name, b.name) < 0;
 }
 
+// One decimal number of the text, up to the character that ends it; false for none or too large.
+static bool Number(const char *text, char ends, unsigned *number, const char **after)
+{
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long value = strtoul(text, &end, DECIMAL_BASE);
+    if (end == text || *end != ends || errno != 0 || value > UINT_MAX || text[0] < '0' || text[0] > '9')
+        return false;
+    *number = static_cast<unsigned>(value);
+    *after = end + 1;
+    return true;
+}
+
 // The device number a chip of the bus says in its dev file ("254:0").
 static bool ReadDeviceNumber(const char *folder, const char *name, dev_t *device)
 {
     char chip[PATH_MAX];
     char file[PATH_MAX];
     if (!JoinPath(chip, folder, name) || !JoinPath(file, chip, "dev")) return false;
-    FILE *dev = fopen(file, "re");
-    if (dev == nullptr) return false;
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[sizeof "4294967295:4294967295\n"] = "";
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) return false;
+    text[length] = '\0';
     unsigned major = 0;
     unsigned minor = 0;
-    const bool read = fscanf(dev, "%u:%u", &major, &minor) == 2;
-    fclose(dev);
+    const char *rest = text;
+    if (!Number(rest, ':', &major, &rest) || !Number(rest, '\n', &minor, &rest)) return false;
     *device = makedev(major, minor);
-    return read;
+    return true;
 }
 
 // The entries named gpiochip* of a folder: the bus's chips (with their dev files), or the nodes of
@@ -142,7 +161,8 @@ static void List(const char *folder, bool bus, Entries *entries)
         char path[PATH_MAX];
         struct stat status = {};
         if (bus ? !ReadDeviceNumber(folder, item->d_name, &entry.device)
-                : !JoinPath(path, folder, item->d_name) || stat(path, &status) != 0 || !S_ISCHR(status.st_mode))
+                : !JoinPath(path, folder, item->d_name) || stat(path, &status) != 0 ||
+                      !S_ISCHR(status.st_mode))
             continue;  // gone meanwhile (the bus is listed again afterwards), or no device node
         if (!bus) entry.device = status.st_rdev;
         entry.number = ChipNumber(item->d_name);
@@ -157,7 +177,8 @@ static bool SameEntries(const Entries &a, const Entries &b)
 {
     if (a.count != b.count || a.unseen != b.unseen || a.error != b.error) return false;
     for (size_t i = 0; i < a.count; ++i)
-        if (a.entry[i].device != b.entry[i].device || strcmp(a.entry[i].name, b.entry[i].name) != 0) return false;
+        if (a.entry[i].device != b.entry[i].device || strcmp(a.entry[i].name, b.entry[i].name) != 0)
+            return false;
     return true;
 }
 
@@ -204,8 +225,8 @@ static bool SearchOnce(const ChipPlaces &places, ChipVisit visit, void *context)
         const Entry &chip = g_bus.entry[i];
         const Entry *node = NodeOf(chip);
         char path[PATH_MAX];
-        char noNode[REASON_SIZE];
         if (node == nullptr || !JoinPath(path, places.devices, node->name)) {
+            char noNode[REASON_SIZE];
             snprintf(noNode, sizeof noNode, "no node in %s", places.devices);
             visit({chip.name, nullptr, nullptr, noNode}, context);
             continue;
@@ -230,11 +251,13 @@ static bool SearchOnce(const ChipPlaces &places, ChipVisit visit, void *context)
     // A node of a GPIO chip that the bus did not list: a chip that came meanwhile.
     for (size_t i = 0; i < g_nodes.count && steady; ++i) {
         bool listed = false;
-        for (size_t j = 0; j < g_bus.count && !listed; ++j) listed = g_bus.entry[j].device == g_nodes.entry[i].device;
+        for (size_t j = 0; j < g_bus.count && !listed; ++j)
+            listed = g_bus.entry[j].device == g_nodes.entry[i].device;
         char path[PATH_MAX];
         const char *what = nullptr;
         bool missing = false;
-        if (!listed && JoinPath(path, places.devices, g_nodes.entry[i].name) && IsGpioDevice(places, path, &what, &missing))
+        if (!listed && JoinPath(path, places.devices, g_nodes.entry[i].name) &&
+            IsGpioDevice(places, path, &what, &missing))
             steady = false;
     }
     List(busFolder, true, &g_busAfter);
@@ -258,13 +281,16 @@ static void VisitForLabel(const ChipSeen &chip, void *context)
     ChipFound &found = *search.found;
     char shown[ShownSize(PATH_MAX)];
     if (chip.info == nullptr && chip.name[0] == '/') {  // the bus's own folder: no chip is known
-        if (ListEmpty(found.unreadable)) snprintf(found.unreadableReason, sizeof found.unreadableReason, "%s", chip.reason);
+        if (ListEmpty(found.unreadable))
+            snprintf(found.unreadableReason, sizeof found.unreadableReason, "%s", chip.reason);
         ListAdd(&found.unreadable, "%s", Shown(chip.name, PATH_MAX, shown));
-        ListAdd(&found.chips, "none, as %s cannot be read (%s)", Shown(chip.name, PATH_MAX, shown), chip.reason);
+        ListAdd(&found.chips, "none, as %s cannot be read (%s)", Shown(chip.name, PATH_MAX, shown),
+                chip.reason);
         return;
     }
     if (chip.info == nullptr) {
-        if (ListEmpty(found.unreadable)) snprintf(found.unreadableReason, sizeof found.unreadableReason, "%s", chip.reason);
+        if (ListEmpty(found.unreadable))
+            snprintf(found.unreadableReason, sizeof found.unreadableReason, "%s", chip.reason);
         const char *named = chip.node != nullptr ? chip.node : chip.name;
         ListAdd(&found.unreadable, "%s", Shown(named, PATH_MAX, shown));
         ListAdd(&found.chips, "%s (%s)", Shown(chip.name, PATH_MAX, shown), chip.reason);

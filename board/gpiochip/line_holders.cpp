@@ -52,14 +52,18 @@ static bool ReadSmallFile(const char *path, char (&text)[FDINFO_SIZE])
 // lowest-numbered are kept, in order, as /proc lists them, whatever order the look met them in.
 static void AddHolder(LineHolders *holders, pid_t process, const char *command)
 {
-    const size_t kept = holders->count < HOLDERS_SHOWN ? holders->count : HOLDERS_SHOWN;
+    const bool full = holders->count >= HOLDERS_SHOWN;
+    size_t kept = full ? HOLDERS_SHOWN : holders->count;
     ++holders->count;
+    if (full) {
+        if (holders->process[HOLDERS_SHOWN - 1] < process) return;  // beyond those named: counted
+        --kept;                                                     // the last named makes room
+    }
     size_t at = kept;
-    while (at > 0 && holders->process[at - 1] > process) --at;
-    if (at == HOLDERS_SHOWN) return;
-    const size_t moved = (kept < HOLDERS_SHOWN ? kept : HOLDERS_SHOWN - 1) - at;
-    memmove(&holders->process[at + 1], &holders->process[at], moved * sizeof holders->process[0]);
-    memmove(&holders->command[at + 1], &holders->command[at], moved * sizeof holders->command[0]);
+    for (; at > 0 && holders->process[at - 1] > process; --at) {
+        holders->process[at] = holders->process[at - 1];
+        memcpy(holders->command[at], holders->command[at - 1], COMMAND_SIZE);
+    }
     holders->process[at] = process;
     snprintf(holders->command[at], COMMAND_SIZE, "%s", command);
 }
@@ -73,7 +77,7 @@ struct Look {
 };
 
 // The pins a request's fdinfo says it holds, of those asked about.
-static uint32_t PinsOfRequest(Look &look, const char *table, const char *fd)
+static uint32_t PinsOfRequest(const Look &look, const char *table, const char *fd)
 {
     char infos[PATH_MAX];
     char path[PATH_MAX];
@@ -84,7 +88,8 @@ static uint32_t PinsOfRequest(Look &look, const char *table, const char *fd)
     }
     RequestInfo info;
     if (!ParseRequestInfo(text, &info)) {
-        look.result->unseen |= UNSEEN_REQUEST;  // a form this program does not know: what it holds is not known
+        look.result->unseen |=
+            UNSEEN_REQUEST;  // a form this program does not know: what it holds is not known
         return 0;
     }
     uint32_t pins = 0;
@@ -95,7 +100,7 @@ static uint32_t PinsOfRequest(Look &look, const char *table, const char *fd)
 }
 
 // The pins held through one table of descriptors: folder is a thread's, holding fd/ and fdinfo/.
-static uint32_t PinsOfTable(Look &look, const char *table)
+static uint32_t PinsOfTable(const Look &look, const char *table)
 {
     char folder[PATH_MAX];
     DIR *descriptors = JoinPath(folder, table, "fd") ? opendir(folder) : nullptr;
@@ -108,7 +113,8 @@ static uint32_t PinsOfTable(Look &look, const char *table)
         if (fd->d_name[0] == '.') continue;
         char link[PATH_MAX];
         char target[PATH_MAX];
-        const ssize_t length = JoinPath(link, folder, fd->d_name) ? readlink(link, target, sizeof target - 1) : -1;
+        const ssize_t length =
+            JoinPath(link, folder, fd->d_name) ? readlink(link, target, sizeof target - 1) : -1;
         if (length < 0) {
             if (!Gone(errno)) look.result->unseen |= UNSEEN_TABLE;
             continue;
@@ -146,7 +152,7 @@ static void CommandOf(const char *process, char (&command)[COMMAND_SIZE])
 
 // Every thread's table: threads share one unless one unshared it, and the first thread's is gone
 // once it has ended while others go on.
-static void LookAtProcess(Look &look, const char *name, pid_t process)
+static void LookAtProcess(const Look &look, const char *name, pid_t process)
 {
     char folder[PATH_MAX];
     char tasks[PATH_MAX];
@@ -231,7 +237,8 @@ static const UnseenReason UNSEEN_REASONS[] = {
     {UNSEEN_HIDDEN, "/proc hides other users' processes"},
     {UNSEEN_TABLE, "this user may not read other users' processes' descriptors"},
     {UNSEEN_REQUEST, "a request's fdinfo could not be read"},
-    {UNSEEN_FIRST_VERSION, "a request of the interface's first version is open, and /proc does not give its lines"},
+    {UNSEEN_FIRST_VERSION,
+     "a request of the interface's first version is open, and /proc does not give its lines"},
 };
 
 // "by a holder that could not be seen (REASON; REASON), ".
@@ -241,7 +248,8 @@ static void UnseenText(unsigned unseen, char (&by)[MESSAGE_SIZE])
     const char *between = "";
     for (const UnseenReason &reason : UNSEEN_REASONS) {
         if ((unseen & reason.bit) == 0 || length >= sizeof by) continue;
-        length += static_cast<size_t>(snprintf(by + length, sizeof by - length, "%s%s", between, reason.reason));
+        length +=
+            static_cast<size_t>(snprintf(by + length, sizeof by - length, "%s%s", between, reason.reason));
         between = "; ";
     }
     if (length < sizeof by) snprintf(by + length, sizeof by - length, "), ");
@@ -258,7 +266,8 @@ void HeldLinesText(const char *path, const gpio_v2_line_info (&infos)[PORT_LINES
         if ((busy & (1u << pin)) == 0) continue;
         const gpio_v2_line_info &info = infos[pin];
         // The kernel's own users and programs that gave no name show none (debugfs shows "?").
-        const bool unnamed = info.consumer[0] == '\0' || strncmp(info.consumer, "?", sizeof info.consumer) == 0;
+        const bool unnamed =
+            info.consumer[0] == '\0' || strncmp(info.consumer, "?", sizeof info.consumer) == 0;
         char by[MESSAGE_SIZE];
         if (look.pin[pin].count > 0)
             HoldersText(look.pin[pin], by);
@@ -268,9 +277,9 @@ void HeldLinesText(const char *path, const gpio_v2_line_info (&infos)[PORT_LINES
             UnseenText(look.unseen, by);
         char consumer[ShownSize(sizeof info.consumer)];
         Shown(info.consumer, sizeof info.consumer, consumer);
-        length += static_cast<size_t>(snprintf(line + length, sizeof line - length, "%s pin %zu (line %u) %s%s%s%s",
-                                               between, pin, info.offset, by, unnamed ? "of no name" : "named \"",
-                                               unnamed ? "" : consumer, unnamed ? "" : "\""));
+        length += static_cast<size_t>(snprintf(
+            line + length, sizeof line - length, "%s pin %zu (line %u) %s%s%s%s", between, pin, info.offset,
+            by, unnamed ? "of no name" : "named \"", unnamed ? "" : consumer, unnamed ? "" : "\""));
         between = ";";
     }
 }

@@ -18,7 +18,7 @@ static const char FORM[] =
     "for example VELMOR_GPIO_LINES=gpiochip0:0-7";
 static const char SEPARATORS[] = ",:";
 static constexpr size_t SHOWN_SIZE = 120;  // bytes of the variable's value, in a message
-static constexpr int SEARCHES = 3;         // the chip looked for again where it went meanwhile, up to this often
+static constexpr int SEARCHES = 3;  // the chip looked for again where it went meanwhile, up to this often
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler
 static void Refuse(const char *value, const char *format, ...) GPIOCHIP_PRINTF(2, 3);
@@ -67,8 +67,9 @@ static int NameLength(const gpio_v2_line_info &info)
 static void ListNamedLines(int fd, uint32_t lines, TextList *named)
 {
     ForEachLine(fd, lines, [&](const gpio_v2_line_info &info) {
+        if (info.name[0] == '\0') return;
         char name[ShownSize(sizeof info.name)];
-        if (info.name[0] != '\0') ListAdd(named, "%u %s", info.offset, Shown(info.name, sizeof info.name, name));
+        ListAdd(named, "%u %s", info.offset, Shown(info.name, sizeof info.name, name));
     });
 }
 
@@ -130,8 +131,8 @@ static bool ResolveLines(const char *value, const PortLines &port, uint32_t line
         const LineRef &line = port.lines[pin];
         if (!line.byName && line.offset >= lines) {
             char shownPath[ShownSize(PATH_SIZE)];
-            Refuse(value, "%s has no line %u (its lines are 0 to %u)", Shown(chip->path, PATH_SIZE, shownPath),
-                   line.offset, lines - 1);
+            Refuse(value, "%s has no line %u (its lines are 0 to %u)",
+                   Shown(chip->path, PATH_SIZE, shownPath), line.offset, lines - 1);
             return false;
         }
         chip->offsets[pin] = line.offset;
@@ -197,7 +198,9 @@ static bool RefusedChipCutAtAName(const char *value, const char *chipText)
         if (found.result != ChipLookup::FOUND || chipStart == nullptr) continue;
         const char *what = nullptr;
         bool missing = false;
-        const int fd = IsGpioDevice(SYSTEM_PLACES, found.path, &what, &missing) ? open(found.path, O_RDWR | O_CLOEXEC) : -1;
+        const int fd = IsGpioDevice(SYSTEM_PLACES, found.path, &what, &missing)
+                           ? open(found.path, O_RDWR | O_CLOEXEC)
+                           : -1;
         gpiochip_info info = {};
         const char *items = chipStart + (colon - chipText) + 1;
         const bool said = fd >= 0 && ReadChipInfo(fd, &info) &&
@@ -243,8 +246,8 @@ static Step FoundChip(const char *value, const char *chipText, PortChip *chip)
         RefuseChanging(value, chipText);
         return Step::REFUSED;
     case ChipLookup::LABEL_TWICE:
-        Refuse(value, "the label %s is %s's and %s's: name the chip by its path or number", shownChip, shownPath,
-               shownOther);
+        Refuse(value, "the label %s is %s's and %s's: name the chip by its path or number", shownChip,
+               shownPath, shownOther);
         return Step::REFUSED;
     case ChipLookup::LABEL_UNCERTAIN:
         Refuse(
@@ -257,7 +260,8 @@ static Step FoundChip(const char *value, const char *chipText, PortChip *chip)
         if (RefusedChipCutAtAName(value, chipText)) return Step::REFUSED;
         char hint[ACCESS_HINT_SIZE] = "";
         const bool denied = PermissionDenied(found.unreadableReason);
-        Refuse(value, "no GPIO chip %s that this user may open (%s: %s%s%s); or name the chip by its path or number",
+        Refuse(value,
+               "no GPIO chip %s that this user may open (%s: %s%s%s); or name the chip by its path or number",
                shownChip, ListText(&found.unreadable), found.unreadableReason, denied ? "; " : "",
                denied ? AccessHint("/dev/gpiochip*", hint) : "");
         return Step::REFUSED;
@@ -270,7 +274,8 @@ static Step FoundChip(const char *value, const char *chipText, PortChip *chip)
     const bool none = ListEmpty(found.chips);
     const char *list = none ? "no GPIO chip is there" : ListText(&found.chips);
     if (found.result == ChipLookup::NO_SUCH_CHIP)
-        Refuse(value, "no GPIO chip %s: there is no such chip (%s%s)", shownChip, none ? "" : "the chips: ", list);
+        Refuse(value, "no GPIO chip %s: there is no such chip (%s%s)", shownChip,
+               none ? "" : "the chips: ", list);
     else
         Refuse(value, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label; %s%s)", shownChip,
                none ? "" : "the chips: ", list);
@@ -306,7 +311,8 @@ static Step OpenedChip(const char *value, PortChip *chip, bool searched, gpiochi
     // The line requests of uAPI v2 came with Linux 5.10; before it the ioctl is unknown.
     gpio_v2_line_info probe;
     if (info->lines > 0 && !ReadLineInfo(chip->fd, 0, &probe) && (errno == ENOTTY || errno == EINVAL)) {
-        Refuse(value, "%s has no GPIO uAPI v2 (%s): Linux 5.10 or later is needed", shownPath, strerror(errno));
+        Refuse(value, "%s has no GPIO uAPI v2 (%s): Linux 5.10 or later is needed", shownPath,
+               strerror(errno));
         return Step::REFUSED;
     }
     return Step::DONE;

@@ -121,7 +121,8 @@ static bool Item(Parse &parse, const char *text, const char *end)
     }
     if (numeric) {
         snprintf(parse.why, WHY_SIZE,
-                 "%s is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)", shown);
+                 "%s is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)",
+                 shown);
         return false;
     }
     if (text == end) {
@@ -204,11 +205,11 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         for (size_t before = 0; before < pin; ++before) {
             const LineRef &line = port->lines[pin];
             if (!SameLine(line, port->lines[before])) continue;
-            char shownName[ShownSize(LINE_NAME_SIZE)];
-            if (line.byName)
+            if (line.byName) {
+                char shownName[ShownSize(LINE_NAME_SIZE)];
                 snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)",
                          Shown(line.name, LINE_NAME_SIZE, shownName), before, pin);
-            else
+            } else
                 snprintf(why, WHY_SIZE, "line %u is named twice (pins %zu and %zu)", line.offset, before,
                          pin);
             return false;

@@ -43,13 +43,21 @@ static size_t PrintableCharacter(const unsigned char *text, size_t length)
 static const char *Escape(unsigned char byte, char (&escape)[ESCAPE_SIZE + 1])
 {
     switch (byte) {
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    case ESCAPE: return "\\e";
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    default: snprintf(escape, sizeof escape, "\\x%02X", byte); return escape;
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    case ESCAPE:
+        return "\\e";
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    default:
+        snprintf(escape, sizeof escape, "\\x%02X", byte);
+        return escape;
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FakeSystem : public testing::Test {
-  protected:
+protected:
     FakeSystem()
     {
         char folder[] = "/tmp/fake-gpio-XXXXXX";
@@ -43,7 +43,8 @@ class FakeSystem : public testing::Test {
     void Chip(const std::string &name, bool nullDevice)
     {
         fs::create_directories(Sys() + "/bus/gpio/devices/" + name);
-        std::ofstream(Sys() + "/bus/gpio/devices/" + name + "/dev") << (nullDevice ? nullDevice_ : "254:77") << "\n";
+        std::ofstream(Sys() + "/bus/gpio/devices/" + name + "/dev")
+            << (nullDevice ? nullDevice_ : "254:77") << "\n";
     }
     void Node(const std::string &name) { fs::create_symlink("/dev/null", Dev() + "/" + name); }
 

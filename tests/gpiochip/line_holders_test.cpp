@@ -28,7 +28,7 @@ std::string Request(const std::string &chip, const std::vector<uint32_t> &lines)
 
 // A /proc of folders: each process's comm, its threads, their tables of descriptors.
 class FakeProc {
-  public:
+public:
     FakeProc()
     {
         char folder[] = "/tmp/fake-proc-XXXXXX";
@@ -69,7 +69,7 @@ class FakeProc {
         Write(Table(pid, pid) + "/fd", "");
     }
 
-  private:
+private:
     std::string Folder(int pid) const { return root_ + "/" + std::to_string(pid); }
     std::string Table(int pid, int tid) const { return Folder(pid) + "/task/" + std::to_string(tid); }
     static void Write(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
@@ -111,8 +111,9 @@ TEST(LineHolders, EveryProcessOfASharedRequestNamedOnceInOrder)
     proc.HoldsPort(12, 6);  // a descriptor duplicated, in one table
     proc.Thread(13, 15);    // a thread with a table of its own holding it too
     proc.HoldsPort(13, 5, 15);
-    EXPECT_EQ(PinZero(Said(proc)),
-              "by processes 11 (holder11), 12 (holder12), 13 (holder13) and 140 (holder140), named \"holder\"");
+    EXPECT_EQ(
+        PinZero(Said(proc)),
+        "by processes 11 (holder11), 12 (holder12), 13 (holder13) and 140 (holder140), named \"holder\"");
 }
 
 TEST(LineHolders, ProcessesBeyondFourCountedOnceEach)
@@ -124,7 +125,8 @@ TEST(LineHolders, ProcessesBeyondFourCountedOnceEach)
         proc.HoldsPort(pid);
     }
     proc.HoldsPort(25, 6);  // the fifth twice: still one more
-    EXPECT_EQ(PinZero(Said(proc)), "by processes 21 (h), 22 (h), 23 (h), 24 (h) and 1 more, named \"holder\"");
+    EXPECT_EQ(PinZero(Said(proc)),
+              "by processes 21 (h), 22 (h), 23 (h), 24 (h) and 1 more, named \"holder\"");
 }
 
 TEST(LineHolders, AThreadsOwnTableNamesItsProcess)
@@ -149,7 +151,8 @@ TEST(LineHolders, OnlyWhereEveryProcessWasSeenIsTheKernelNamed)
         {"every process seen, none holds it", [](FakeProc &proc) { proc.Process(1, "init"); },
          "by the kernel (a driver or a hog), named \"holder\""},
         {"no process listed: /proc not mounted", [](FakeProc &) {},
-         "by a holder that could not be seen (/proc lists no process: it is not mounted here), named \"holder\""},
+         "by a holder that could not be seen (/proc lists no process: it is not mounted here), named "
+         "\"holder\""},
         {"process 1 not listed: processes hidden", [](FakeProc &proc) { proc.Process(40, "mine"); },
          "by a holder that could not be seen (/proc hides other users' processes), named \"holder\""},
         {"a table that cannot be read",
@@ -170,7 +173,8 @@ TEST(LineHolders, OnlyWhereEveryProcessWasSeenIsTheKernelNamed)
              proc.Process(40, "mine");
              proc.Descriptor(40, 40, 3, "anon_inode:gpio-linehandle");
          },
-         "by a holder that could not be seen (/proc hides other users' processes; a request of the interface's "
+         "by a holder that could not be seen (/proc hides other users' processes; a request of the "
+         "interface's "
          "first version is open, and /proc does not give its lines), named \"holder\""},
         {"a request of another chip and another line",
          [](FakeProc &proc) {

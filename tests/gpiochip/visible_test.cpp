@@ -24,11 +24,18 @@ TEST(Visible, ControlCharactersQuotesAndBackslashesEscaped)
         {"a\tb\x7f\x01", "a\\tb\\x7F\\x01"},
         {"say \"hi\"", "say \\\"hi\\\""},
         {"C:\\x", "C:\\\\x"},
-        {"\xc3\x9c" "ber", "\xc3\x9c" "ber"},     // a character of UTF-8 as it is
-        {"\xc2\x9b" "2J", "\\xC2\\x9B2J"},        // a C1 control in UTF-8 (CSI) is not
-        {"\x9b" "2J", "\\x9B2J"},                 // nor a lone byte
-        {"\xc0\xaf", "\\xC0\\xAF"},               // nor an overlong form
-        {"\xe2\x82", "\\xE2\\x82"},               // nor a character cut short
+        {"\xc3\x9c"
+         "ber",
+         "\xc3\x9c"
+         "ber"},  // a character of UTF-8 as it is
+        {"\xc2\x9b"
+         "2J",
+         "\\xC2\\x9B2J"},  // a C1 control in UTF-8 (CSI) is not
+        {"\x9b"
+         "2J",
+         "\\x9B2J"},                 // nor a lone byte
+        {"\xc0\xaf", "\\xC0\\xAF"},  // nor an overlong form
+        {"\xe2\x82", "\\xE2\\x82"},  // nor a character cut short
     };
     for (const auto &c : cases) EXPECT_EQ(ShownOf(c.text), c.shown) << c.shown;
 }
@@ -38,7 +45,7 @@ TEST(Visible, CutWholeAtTheRoomGiven)
     char shown[6];
     EXPECT_STREQ(Shown("ab\ncd", 5, shown), "ab\\nc");
     char small[4];
-    EXPECT_STREQ(Shown("ab\ncd", 5, small), "ab");  // never half an escape
+    EXPECT_STREQ(Shown("ab\ncd", 5, small), "ab");   // never half an escape
     EXPECT_STREQ(Shown("abcdef", 3, shown), "abc");  // only the bytes asked for
 }
 
