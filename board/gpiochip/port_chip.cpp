@@ -291,7 +291,7 @@ static Step OpenedChip(const char *value, PortChip *chip, bool searched, gpiochi
     char shownPath[ShownSize(PATH_SIZE)];
     Shown(chip->path, PATH_SIZE, shownPath);
     if (!IsGpioDevice(SYSTEM_PLACES, chip->path, &what, &missing)) {
-        if (searched) return Step::GONE;
+        if (searched && missing) return Step::GONE;
         Refuse(value, missing ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", shownPath, what);
         return Step::REFUSED;
     }

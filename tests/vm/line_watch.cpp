@@ -5,7 +5,7 @@
 // "v1-holder", until killed. With --hold-forked it holds them through the second version under
 // the name "forked-holder" and forks, so that two processes share the request; it prints both
 // process ids once both hold it, and runs until killed (the child ends with it). With
-// --hold-thread a second thread holds them after the first has ended (pthread_exit), so that only
+// --hold-thread a second thread holds them after the first has ended (as pthread_exit ends it), so that only
 // the thread's table shows the request; with --hold-unshared a thread that unshared its table
 // holds them. Both print "holding PID" and run until killed. LINE_WATCH_CONSUMER, where set, is
 // the holder's name in place of its own.
@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static const char *Consumer(const char *own)
@@ -111,7 +112,8 @@ static int HoldInAThread(int chip, int count, char **offsets, bool unshareTable)
     g_hold = {chip, count, offsets, unshareTable};
     pthread_t thread;
     if (pthread_create(&thread, nullptr, HoldInThread, &g_hold) != 0) return 1;
-    if (!unshareTable) pthread_exit(nullptr);
+    // The first thread ends alone, as pthread_exit ends it (which needs libgcc_s, not in the VM).
+    if (!unshareTable) syscall(SYS_exit, 0);
     for (;;) pause();
 }
 
