@@ -234,8 +234,10 @@ static bool SearchOnce(const ChipPlaces &places, ChipVisit visit, void *context)
         const char *what = nullptr;
         bool missing = false;
         if (!IsGpioDevice(places, path, &what, &missing)) {
-            steady = false;  // a node of the bus's chip that is none now: it went
-            break;
+            steady = !missing;  // a node of the bus's chip that is gone now: the chip went
+            if (!steady) break;
+            visit({chip.name, path, nullptr, what}, context);
+            continue;
         }
         const int fd = open(path, O_RDWR | O_CLOEXEC);
         gpiochip_info info = {};
