@@ -212,4 +212,21 @@ TEST(LineHolders, AConsumerOfNoNameAndOneOfControlCharacters)
     EXPECT_EQ(PinZero(Said(proc)), "by process 50 (a\\tb\\e), named \"holder\"");
 }
 
+TEST(LineHolders, EightBusyLinesWithEveryReasonAreSaidWhole)
+{
+    gpio_v2_line_info infos[PORT_LINES] = {};
+    for (size_t pin = 0; pin < PORT_LINES; ++pin) {
+        infos[pin].offset = PORT[pin];
+        snprintf(infos[pin].consumer, sizeof infos[pin].consumer, "%s",
+                 "\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b");
+    }
+    HoldersLook look = {};
+    look.unseen = UNSEEN_NO_PROCESS | UNSEEN_HIDDEN | UNSEEN_TABLE | UNSEEN_REQUEST | UNSEEN_FIRST_VERSION;
+    char line[MESSAGE_SIZE];
+    HeldLinesText("/dev/gpiochip1", infos, 0xFF, look, line);
+    const std::string said = line;
+    EXPECT_NE(said.find("; pin 7 (line 15) by a holder that could not be seen ("), std::string::npos) << said;
+    EXPECT_EQ(said.substr(said.size() - 28), "named \"\\e\\e\\e\\e\\e\\e\\e\\e\\e\\e\"") << said;
+}
+
 }  // namespace
