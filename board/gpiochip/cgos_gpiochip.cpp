@@ -10,6 +10,7 @@
 #include "board/gpiochip/messages.h"
 #include "board/gpiochip/port_chip.h"
 #include "board/gpiochip/port_lines.h"
+#include "board/gpiochip/visible.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,24 +37,31 @@ static bool g_directionKnown = false;     // g_direction is what the kernel last
 static uint32_t g_latch = 0;              // the bits last written, for the pins that drive
 static uint64_t g_bias = 0;               // the bias of every pin while it is an input; 0: as it is
 
-static void SayFailure(const char *what) { Say("%s %s: %s", what, g_chip.path, strerror(errno)); }
+static constexpr size_t SHOWN_SIZE = 120;  // bytes of a setting's value, in a message
+
+static void SayFailure(const char *what)
+{
+    const int error = errno;
+    char path[ShownSize(PATH_SIZE)];
+    Say("%s %s: %s", what, Shown(g_chip.path, PATH_SIZE, path), strerror(error));
+}
 
 uint32_t CgosLibInitialize(void)
 {
     if (g_initialized) return 1;
     const char *bias = getenv(BIAS_VARIABLE);
     if (ParseBias(bias, &g_bias) == BiasParse::REFUSED) {
-        Say("%s=\"%.120s\": the bias of the pins that are inputs is %s (as-is, or unset, leaves the lines as "
+        char shown[ShownSize(SHOWN_SIZE)];
+        Say("%s=\"%s\": the bias of the pins that are inputs is %s (as-is, or unset, leaves the lines as "
             "they are), for example %s=pull-down",
-            BIAS_VARIABLE, bias, BIAS_CHOICES, BIAS_VARIABLE);
+            BIAS_VARIABLE, Shown(bias, SHOWN_SIZE, shown), BIAS_CHOICES, BIAS_VARIABLE);
         return 0;
     }
     const char *value = getenv(VARIABLE);
     if (value == nullptr || value[0] == '\0') {
-        Say("%s is not set: no line is driven that nobody named; the form is CHIP:LINES, the chip then the "
-            "eight "
+        Say("%s is %s: no line is driven that nobody named; the form is CHIP:LINES, the chip then the eight "
             "lines of pins 0 to 7, for example %s=gpiochip0:0-7",
-            VARIABLE, VARIABLE);
+            VARIABLE, value == nullptr ? "not set" : "empty", VARIABLE);
         return 0;
     }
     if (!OpenPortChip(value, &g_chip)) return 0;
@@ -110,9 +118,12 @@ static void SayLinesTaken()
         pin = last + 1;
     }
     const char *bias = BiasName(g_bias);
-    Say("%s (%.*s \"%.*s\"): %s%s%s", g_chip.path, static_cast<int>(sizeof chip.name), chip.name,
-        static_cast<int>(sizeof chip.label), chip.label, ListText(&lines), bias != nullptr ? "; bias " : "",
-        bias != nullptr ? bias : "");
+    char path[ShownSize(PATH_SIZE)];
+    char name[ShownSize(sizeof chip.name)];
+    char label[ShownSize(sizeof chip.label)];
+    Say("%s (%s \"%s\"): %s%s%s", Shown(g_chip.path, PATH_SIZE, path),
+        Shown(chip.name, sizeof chip.name, name), Shown(chip.label, sizeof chip.label, label),
+        ListText(&lines), bias != nullptr ? "; bias " : "", bias != nullptr ? bias : "");
 }
 
 static bool SameLineInfo(const gpio_v2_line_info &a, const gpio_v2_line_info &b)
@@ -136,7 +147,7 @@ static bool SaidWhoHolds(bool lastLook)
     for (size_t pin = 0; pin < PORT_LINES; ++pin)
         if ((before[pin].flags & GPIO_V2_LINE_FLAG_USED) != 0) busy |= 1u << pin;
     HoldersLook look;
-    LookForHolders(g_chip.name, g_chip.offsets, busy, &look);
+    LookForHolders(PROCESSES, g_chip.name, g_chip.offsets, busy, &look);
     bool steady = busy != 0 && ReadPortInfo(g_chip, after);
     for (size_t pin = 0; pin < PORT_LINES && steady; ++pin) steady = SameLineInfo(before[pin], after[pin]);
     if (steady) {
@@ -178,7 +189,9 @@ uint32_t CgosBoardOpen(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     if (g_request >= 0) return HANDLE;
     if (g_chip.fd < 0) {
         char hint[ACCESS_HINT_SIZE];
-        Say("%s: %s; %s", g_chip.path, strerror(g_chip.openError), AccessHint(g_chip.path, hint));
+        char path[ShownSize(PATH_SIZE)];
+        Shown(g_chip.path, PATH_SIZE, path);
+        Say("%s: %s; %s", path, strerror(g_chip.openError), AccessHint(path, hint));
         return 0;
     }
     if (!RequestedLines()) return 0;

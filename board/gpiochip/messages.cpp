@@ -21,6 +21,10 @@ void Say(const char *format, ...)
     // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): the analyzer misses va_start
     vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
+    // Outside text is shown escaped where it is put in; a control character that came through
+    // all the same would break the line or act on the terminal.
+    for (char *c = line; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) < ' ' || *c == '\x7f') *c = '?';
     // One write for the line: a line of another process's between its parts would garble both.
     fprintf(stderr, "%s%s\n", SPEAKER, line);
 }

@@ -6,8 +6,10 @@
 
 #define GPIOCHIP_PRINTF(formatAt, firstAt) __attribute__((format(printf, formatAt, firstAt)))
 
-// The longest line the library says; a longer one is cut, never written past its buffer.
-constexpr size_t MESSAGE_SIZE = 2048;
+// The longest line the library says, room for eight busy lines with four holders each or every
+// reason a holder was not seen, the names shown escaped; a longer one is cut, never written past
+// its buffer.
+constexpr size_t MESSAGE_SIZE = 4096;
 
 void Say(const char *format, ...) GPIOCHIP_PRINTF(1, 2);
 

@@ -1,6 +1,8 @@
 // Opening the port's chip and finding its lines, from the setting to the offsets.
 #include "board/gpiochip/port_chip.h"
+#include "board/gpiochip/cut_names.h"
 #include "board/gpiochip/messages.h"
+#include "board/gpiochip/visible.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -15,7 +17,8 @@ static const char FORM[] =
     "the form is CHIP:LINES, the chip then the eight lines of pins 0 to 7, "
     "for example VELMOR_GPIO_LINES=gpiochip0:0-7";
 static const char SEPARATORS[] = ",:";
-static constexpr int SHOWN_SIZE = 120;  // of the variable's value, in a message
+static constexpr size_t SHOWN_SIZE = 120;  // bytes of the variable's value, in a message
+static constexpr int SEARCHES = 3;  // the chip looked for again where it went meanwhile, up to this often
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its arguments checked by the compiler
 static void Refuse(const char *value, const char *format, ...) GPIOCHIP_PRINTF(2, 3);
@@ -28,7 +31,8 @@ static void Refuse(const char *value, const char *format, ...)
     // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): the analyzer misses va_start
     vsnprintf(why, sizeof why, format, arguments);
     va_end(arguments);
-    Say("%s=\"%.*s\": %s; %s", VARIABLE, SHOWN_SIZE, value, why, FORM);
+    char shown[ShownSize(SHOWN_SIZE)];
+    Say("%s=\"%s\": %s; %s", VARIABLE, Shown(value, SHOWN_SIZE, shown), why, FORM);
 }
 
 bool ReadLineInfo(int fd, uint32_t offset, gpio_v2_line_info *info)
@@ -63,40 +67,59 @@ static int NameLength(const gpio_v2_line_info &info)
 static void ListNamedLines(int fd, uint32_t lines, TextList *named)
 {
     ForEachLine(fd, lines, [&](const gpio_v2_line_info &info) {
-        if (info.name[0] != '\0') ListAdd(named, "%u %.*s", info.offset, NameLength(info), info.name);
+        if (info.name[0] == '\0') return;
+        char name[ShownSize(sizeof info.name)];
+        ListAdd(named, "%u %s", info.offset, Shown(info.name, sizeof info.name, name));
     });
 }
 
-// A line whose name holds a ',' or a ':' and stands in the setting: the setting cannot name it, as
-// it cuts the name apart. Said, with the offset that can name it.
-static bool RefusedNameWithSeparator(const char *value, const char *path, int fd, uint32_t lines)
+// A line whose name holds a ',' or a ':', written in the setting's items (the text after the
+// chip's ':') at the item that named no line: the setting cannot name it, as it cuts the name
+// apart. Said, with the offset that can name it.
+static bool RefusedNameWithSeparator(const char *value, const char *path, int fd, uint32_t lines,
+                                     const char *items, size_t failing)
 {
     bool said = false;
     ForEachLine(fd, lines, [&](const gpio_v2_line_info &info) {
         char name[sizeof info.name + 1];
         snprintf(name, sizeof name, "%.*s", NameLength(info), info.name);
-        if (said || strpbrk(name, SEPARATORS) == nullptr || strstr(value, name) == nullptr) return;
+        if (said || strpbrk(name, SEPARATORS) == nullptr || !NameCutIntoItems(items, failing, name)) return;
+        char shownPath[ShownSize(PATH_SIZE)];
+        char shownName[ShownSize(sizeof name)];
         Refuse(value,
                "line %u of %s is named %s, and a name with a ',' or a ':' cannot be written in %s: name "
                "that line by its offset, %u",
-               info.offset, path, name, VARIABLE, info.offset);
+               info.offset, Shown(path, PATH_SIZE, shownPath), Shown(name, sizeof name, shownName), VARIABLE,
+               info.offset);
         said = true;
     });
     return said;
 }
 
+// The lines' part of the setting: after its last ':'.
+static const char *ItemsOf(const char *value)
+{
+    const char *colon = strrchr(value, ':');
+    return colon != nullptr ? colon + 1 : value;
+}
+
 static void RefuseUnknownName(const char *value, const char *path, int fd, uint32_t lines, const char *name,
                               bool miscounted)
 {
-    if (RefusedNameWithSeparator(value, path, fd, lines)) return;
+    const char *items = ItemsOf(value);
+    if (RefusedNameWithSeparator(value, path, fd, lines, items, ItemIndex(items, name))) return;
     TextList named = {};
     ListNamedLines(fd, lines, &named);
     const char *list = ListEmpty(named) ? "none of its lines has a name" : ListText(&named);
+    char shownPath[ShownSize(PATH_SIZE)];
+    char shownName[ShownSize(LINE_NAME_SIZE)];
+    Shown(path, PATH_SIZE, shownPath);
+    Shown(name, LINE_NAME_SIZE, shownName);
     if (miscounted)
-        Refuse(value, "%s is neither an offset, a range nor a line of %s (%s%s)", name, path,
+        Refuse(value, "%s is neither an offset, a range nor a line of %s (%s%s)", shownName, shownPath,
                ListEmpty(named) ? "" : "its named lines: ", list);
     else
-        Refuse(value, "%s has no line named %s (%s%s)", path, name,
+        Refuse(value, "%s has no line named %s (%s%s)", shownPath, shownName,
                ListEmpty(named) ? "" : "its named lines: ", list);
 }
 
@@ -107,7 +130,9 @@ static bool ResolveLines(const char *value, const PortLines &port, uint32_t line
     for (size_t pin = 0; pin < PORT_LINES; ++pin) {
         const LineRef &line = port.lines[pin];
         if (!line.byName && line.offset >= lines) {
-            Refuse(value, "%s has no line %u (its lines are 0 to %u)", chip->path, line.offset, lines - 1);
+            char shownPath[ShownSize(PATH_SIZE)];
+            Refuse(value, "%s has no line %u (its lines are 0 to %u)",
+                   Shown(chip->path, PATH_SIZE, shownPath), line.offset, lines - 1);
             return false;
         }
         chip->offsets[pin] = line.offset;
@@ -119,8 +144,11 @@ static bool ResolveLines(const char *value, const PortLines &port, uint32_t line
             const LineRef &line = port.lines[pin];
             if (!line.byName || strncmp(info.name, line.name, sizeof info.name) != 0) continue;
             if (found[pin]) {
+                char shownPath[ShownSize(PATH_SIZE)];
+                char shownName[ShownSize(LINE_NAME_SIZE)];
                 Refuse(value, "%s has two lines named %s (offsets %u and %u): name the line by its offset",
-                       chip->path, line.name, chip->offsets[pin], info.offset);
+                       Shown(chip->path, PATH_SIZE, shownPath), Shown(line.name, LINE_NAME_SIZE, shownName),
+                       chip->offsets[pin], info.offset);
                 twice = true;
             }
             found[pin] = true;
@@ -155,22 +183,28 @@ static void RefuseMiscounted(const char *value, const PortLines &port, const cha
             return;
         }
     }
-    if (!RefusedNameWithSeparator(value, chip.path, chip.fd, lines)) Refuse(value, "%s", count);
+    Refuse(value, "%s", count);
 }
 
 // The chip text is no chip, and holds a ':': where its part before a ':' is a chip with a line whose
 // name holds that ':', the line's name was cut there.
 static bool RefusedChipCutAtAName(const char *value, const char *chipText)
 {
+    const char *chipStart = strstr(value, chipText);  // the chip's text as written, blanks before it aside
     for (const char *colon = strchr(chipText, ':'); colon != nullptr; colon = strchr(colon + 1, ':')) {
         char prefix[CHIP_TEXT_SIZE];
         snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(colon - chipText), chipText);
-        const ChipFound found = FindChip(prefix);
-        if (found.result != ChipLookup::FOUND) continue;
-        const int fd = open(found.path, O_RDWR | O_CLOEXEC);
+        const ChipFound found = FindChip(SYSTEM_PLACES, prefix);
+        if (found.result != ChipLookup::FOUND || chipStart == nullptr) continue;
+        const char *what = nullptr;
+        bool missing = false;
+        const int fd = IsGpioDevice(SYSTEM_PLACES, found.path, &what, &missing)
+                           ? open(found.path, O_RDWR | O_CLOEXEC)
+                           : -1;
         gpiochip_info info = {};
-        const bool said =
-            fd >= 0 && ReadChipInfo(fd, &info) && RefusedNameWithSeparator(value, found.path, fd, info.lines);
+        const char *items = chipStart + (colon - chipText) + 1;
+        const bool said = fd >= 0 && ReadChipInfo(fd, &info) &&
+                          RefusedNameWithSeparator(value, found.path, fd, info.lines, items, 0);
         if (fd >= 0) close(fd);
         if (said) return true;
     }
@@ -179,84 +213,124 @@ static bool RefusedChipCutAtAName(const char *value, const char *chipText)
 
 static bool PermissionDenied(int error) { return error == EACCES || error == EPERM; }
 
-static const char *Reason(int error)
+static bool PermissionDenied(const char *reason)
 {
-    return error != 0 ? strerror(error) : "more chips than are looked at";
+    return strcmp(reason, strerror(EACCES)) == 0 || strcmp(reason, strerror(EPERM)) == 0;
 }
 
-// The chip's path from the setting; false, said, where it names no chip or a label not only one's.
-static bool FoundChip(const char *value, const char *chipText, PortChip *chip)
+// What became of looking for the chip, and of opening it.
+enum class Step { DONE, REFUSED, GONE };
+
+static void RefuseChanging(const char *value, const char *chipText)
 {
-    ChipFound found = FindChip(chipText);
+    char shownChip[ShownSize(CHIP_TEXT_SIZE)];
+    Refuse(value, "the GPIO chips changed while %s was looked for (a chip came or went, %d times): try again",
+           Shown(chipText, CHIP_TEXT_SIZE, shownChip), SEARCHES);
+}
+
+// The chip's path from the setting; refused, said, where it names no chip or a label not only one's.
+static Step FoundChip(const char *value, const char *chipText, PortChip *chip)
+{
+    ChipFound found = FindChip(SYSTEM_PLACES, chipText);
     snprintf(chip->path, sizeof chip->path, "%s", found.path);
+    char shownChip[ShownSize(CHIP_TEXT_SIZE)];
+    char shownPath[ShownSize(PATH_SIZE)];
+    char shownOther[ShownSize(PATH_SIZE)];
+    Shown(chipText, CHIP_TEXT_SIZE, shownChip);
+    Shown(found.path, PATH_SIZE, shownPath);
+    Shown(found.other, PATH_SIZE, shownOther);
     switch (found.result) {
     case ChipLookup::FOUND:
-        return true;
+        return Step::DONE;
+    case ChipLookup::CHANGING:
+        RefuseChanging(value, chipText);
+        return Step::REFUSED;
     case ChipLookup::LABEL_TWICE:
-        Refuse(value, "the label %s is %s's and %s's: name the chip by its path or number", chipText,
-               found.path, found.other);
-        return false;
+        Refuse(value, "the label %s is %s's and %s's: name the chip by its path or number", shownChip,
+               shownPath, shownOther);
+        return Step::REFUSED;
     case ChipLookup::LABEL_UNCERTAIN:
         Refuse(
             value,
             "the label %s is %s's, but %s could not be read (%s) and may have it too: name the chip by its "
             "path or number",
-            chipText, found.path, ListText(&found.unreadable), Reason(found.unreadableError));
-        return false;
+            shownChip, shownPath, ListText(&found.unreadable), found.unreadableReason);
+        return Step::REFUSED;
     case ChipLookup::UNREADABLE: {
-        if (RefusedChipCutAtAName(value, chipText)) return false;
-        char hint[ACCESS_HINT_SIZE];
+        if (RefusedChipCutAtAName(value, chipText)) return Step::REFUSED;
+        char hint[ACCESS_HINT_SIZE] = "";
+        const bool denied = PermissionDenied(found.unreadableReason);
         Refuse(value,
-               "no GPIO chip %s that this user may open (%s: %s; %s); or name the chip by its path or number",
-               chipText, ListText(&found.unreadable), Reason(found.unreadableError),
-               AccessHint("/dev/gpiochip*", hint));
-        return false;
+               "no GPIO chip %s that this user may open (%s: %s%s%s); or name the chip by its path or number",
+               shownChip, ListText(&found.unreadable), found.unreadableReason, denied ? "; " : "",
+               denied ? AccessHint("/dev/gpiochip*", hint) : "");
+        return Step::REFUSED;
     }
     case ChipLookup::NO_SUCH_CHIP:
     case ChipLookup::NO_LABEL:
         break;
     }
-    if (RefusedChipCutAtAName(value, chipText)) return false;
-    TextList chips = {};
-    ListChips(&chips);
-    const char *list = ListEmpty(chips) ? "no GPIO chip is there" : ListText(&chips);
+    if (RefusedChipCutAtAName(value, chipText)) return Step::REFUSED;
+    const bool none = ListEmpty(found.chips);
+    const char *list = none ? "no GPIO chip is there" : ListText(&found.chips);
     if (found.result == ChipLookup::NO_SUCH_CHIP)
-        Refuse(value, "no GPIO chip %s: there is no such chip (%s%s)", chipText,
-               ListEmpty(chips) ? "" : "the chips: ", list);
+        Refuse(value, "no GPIO chip %s: there is no such chip (%s%s)", shownChip,
+               none ? "" : "the chips: ", list);
     else
-        Refuse(value, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label; %s%s)", chipText,
-               ListEmpty(chips) ? "" : "the chips: ", list);
-    return false;
+        Refuse(value, "no GPIO chip %s (neither gpiochipN, a path nor a chip's label; %s%s)", shownChip,
+               none ? "" : "the chips: ", list);
+    return Step::REFUSED;
 }
 
-// Opens the chip found; false, said, where it is no GPIO chip of the second interface.
-static bool OpenedChip(const char *value, PortChip *chip, gpiochip_info *info)
+// Opens the chip found; refused, said, where it is no GPIO chip of the second interface. A chip
+// the search found that is gone when opened is not said: it is looked for again.
+static Step OpenedChip(const char *value, PortChip *chip, bool searched, gpiochip_info *info)
 {
     const char *what = nullptr;
     bool missing = false;
-    if (!IsGpioDevice(chip->path, &what, &missing)) {
-        Refuse(value, missing ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", chip->path, what);
-        return false;
+    char shownPath[ShownSize(PATH_SIZE)];
+    Shown(chip->path, PATH_SIZE, shownPath);
+    if (!IsGpioDevice(SYSTEM_PLACES, chip->path, &what, &missing)) {
+        if (searched && missing) return Step::GONE;
+        Refuse(value, missing ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", shownPath, what);
+        return Step::REFUSED;
     }
     chip->fd = open(chip->path, O_RDWR | O_CLOEXEC);
     if (chip->fd < 0 && PermissionDenied(errno)) {
         chip->openError = errno;
-        return true;
+        return Step::DONE;
     }
     if (chip->fd < 0 || !ReadChipInfo(chip->fd, info)) {
-        Refuse(value, chip->fd < 0 ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", chip->path,
-               strerror(errno));
-        return false;
+        const int error = errno;
+        if (searched && ChipGone(error)) return Step::GONE;
+        Refuse(value, ChipGone(error) ? "no GPIO chip %s (%s)" : "%s is not a GPIO chip (%s)", shownPath,
+               strerror(error));
+        return Step::REFUSED;
     }
     snprintf(chip->name, sizeof chip->name, "%.*s", static_cast<int>(sizeof info->name), info->name);
     // The line requests of uAPI v2 came with Linux 5.10; before it the ioctl is unknown.
     gpio_v2_line_info probe;
     if (info->lines > 0 && !ReadLineInfo(chip->fd, 0, &probe) && (errno == ENOTTY || errno == EINVAL)) {
-        Refuse(value, "%s has no GPIO uAPI v2 (%s): Linux 5.10 or later is needed", chip->path,
+        Refuse(value, "%s has no GPIO uAPI v2 (%s): Linux 5.10 or later is needed", shownPath,
                strerror(errno));
-        return false;
+        return Step::REFUSED;
     }
-    return true;
+    return Step::DONE;
+}
+
+// The chip found and opened: looked for again where the one found went meanwhile.
+static bool FoundAndOpened(const char *value, const char *chipText, PortChip *chip, gpiochip_info *info)
+{
+    const bool searched = strchr(chipText, '/') == nullptr;
+    for (int search = 1; search <= SEARCHES; ++search) {
+        if (FoundChip(value, chipText, chip) != Step::DONE) return false;
+        const Step opened = OpenedChip(value, chip, searched, info);
+        if (opened != Step::GONE) return opened == Step::DONE;
+        if (chip->fd >= 0) close(chip->fd);
+        chip->fd = -1;
+    }
+    RefuseChanging(value, chipText);
+    return false;
 }
 
 static bool OpenChipAndLines(const char *value, PortChip *chip)
@@ -269,7 +343,7 @@ static bool OpenChipAndLines(const char *value, PortChip *chip)
         return false;
     }
     gpiochip_info info = {};
-    if (!FoundChip(value, port.chip, chip) || !OpenedChip(value, chip, &info)) return false;
+    if (!FoundAndOpened(value, port.chip, chip, &info)) return false;
     if (chip->fd < 0) {
         // Where this user may not open the chip, neither can its lines be looked up: the board's
         // opening says so.

@@ -1,6 +1,7 @@
 // VELMOR_GPIO_LINES taken apart (the chip before the last ':', the lines after it), and
 // VELMOR_GPIO_BIAS.
 #include "board/gpiochip/port_lines.h"
+#include "board/gpiochip/visible.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,9 @@
 
 static constexpr uint64_t LARGEST_OFFSET = UINT32_MAX;  // the kernel's offsets are 32 bits
 static constexpr unsigned DECIMAL_BASE = 10;
+
+static constexpr size_t PART_SHOWN = 100;       // bytes of a part, in a message
+static constexpr size_t NAME_START_SHOWN = 20;  // of a name too long
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -92,6 +96,8 @@ static bool Item(Parse &parse, const char *text, const char *end)
 {
     Trim(&text, &end);
     const int length = static_cast<int>(end - text);
+    char shown[ShownSize(PART_SHOWN)];
+    Shown(text, static_cast<size_t>(length) < PART_SHOWN ? static_cast<size_t>(length) : PART_SHOWN, shown);
     uint32_t first = 0;
     uint32_t last = 0;
     const bool numeric = LooksNumeric(text, end);
@@ -101,7 +107,7 @@ static bool Item(Parse &parse, const char *text, const char *end)
     }
     if (numeric && Range(text, end, &first, &last)) {
         if (first > last) {
-            snprintf(parse.why, WHY_SIZE, "the range %.*s runs backwards", length, text);
+            snprintf(parse.why, WHY_SIZE, "the range %s runs backwards", shown);
             return false;
         }
         for (uint64_t offset = first; offset <= last; ++offset) {
@@ -115,8 +121,8 @@ static bool Item(Parse &parse, const char *text, const char *end)
     }
     if (numeric) {
         snprintf(parse.why, WHY_SIZE,
-                 "%.*s is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)",
-                 length, text);
+                 "%s is no offset (an offset is a decimal number of 32 bits, a range two of them: 8, 8-15)",
+                 shown);
         return false;
     }
     if (text == end) {
@@ -124,8 +130,9 @@ static bool Item(Parse &parse, const char *text, const char *end)
         return false;
     }
     if (static_cast<size_t>(length) >= LINE_NAME_SIZE) {
-        snprintf(parse.why, WHY_SIZE, "the line name %.20s... is longer than %zu characters", text,
-                 LINE_NAME_SIZE - 1);
+        char start[ShownSize(NAME_START_SHOWN)];
+        snprintf(parse.why, WHY_SIZE, "the line name %s... is longer than %zu characters",
+                 Shown(text, NAME_START_SHOWN, start), LINE_NAME_SIZE - 1);
         return false;
     }
     LineRef named = {true, 0, ""};
@@ -173,7 +180,9 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
     // A label may hold a ':', so the chip ends at the last one; a ',' before it lists lines of
     // another chip.
     if (memchr(chip, ',', chipLength) != nullptr) {
-        snprintf(why, WHY_SIZE, "a port is on one chip: name one chip, then its eight lines");
+        snprintf(why, WHY_SIZE,
+                 "a port is on one chip: name one chip, then its eight lines (a label with a ',' cannot be "
+                 "written here: name that chip by its path or number)");
         return false;
     }
     *port = {};
@@ -196,9 +205,11 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         for (size_t before = 0; before < pin; ++before) {
             const LineRef &line = port->lines[pin];
             if (!SameLine(line, port->lines[before])) continue;
-            if (line.byName)
-                snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)", line.name, before, pin);
-            else
+            if (line.byName) {
+                char shownName[ShownSize(LINE_NAME_SIZE)];
+                snprintf(why, WHY_SIZE, "line %s is named twice (pins %zu and %zu)",
+                         Shown(line.name, LINE_NAME_SIZE, shownName), before, pin);
+            } else
                 snprintf(why, WHY_SIZE, "line %u is named twice (pins %zu and %zu)", line.offset, before,
                          pin);
             return false;

@@ -94,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Backwards", "gpiochip0:7-0", "the range 7-0 runs backwards"},
         Refused{"OffsetTwice", "gpiochip0:0-6,3", "line 3 is named twice (pins 3 and 7)"},
         Refused{"TwoChips", "gpiochip0:8-11,gpiochip1:0-3",
-                "a port is on one chip: name one chip, then its eight lines"},
+                "a port is on one chip: name one chip, then its eight lines (a label with a ',' cannot be "
+                "written here: name that chip by its path or number)"},
+        // what a message quotes of the setting is shown, never sent to the terminal as it is
+        Refused{"BlanksInsideARangeBackwards", "gpiochip0:9\t-\t8,1-7", "the range 9\\t-\\t8 runs backwards"},
+        Refused{"ANameTwiceWithAnEscape", "gpiochip0:A\x1b[2J,1-6,A\x1b[2J",
+                "line A\\e[2J is named twice (pins 0 and 7)"},
         // the kernel's names have 31 characters at most
         Refused{"NameOf32Characters", "gpiochip0:ABCDEFGHIJKLMNOPQRSTUVWXYZ012345,1-7",
                 "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, Refusals,
     testing::Values(
         Refusal{"Unset", nullptr, nullptr, "VELMOR_GPIO_LINES is not set"},
+        Refusal{"Empty", "", nullptr, "VELMOR_GPIO_LINES is empty: no line is driven that nobody named"},
+        // the count is checked before the chip
+        Refusal{"SevenLinesOfNoSuchChip", "gpiochip99:0-6", nullptr,
+                "VELMOR_GPIO_LINES=\"gpiochip99:0-6\": 7 lines, not 8; the form is"},
+        // a setting saved with a line end of CR LF: its CR shown, the message one line
+        Refusal{"ACarriageReturn", "gpiochip0:8-15\r", nullptr, "VELMOR_GPIO_LINES=\"gpiochip0:8-15\\r\": "},
+        Refusal{"ALineEndAndAnEscape", "/dev/x\x1b[2J\ny\"z:0-7", nullptr,
+                "no GPIO chip /dev/x\\e[2J\\ny\\\"z (No such file or directory)"},
+        Refusal{"ABiasOfControlCharacters", "gpiochip0:0-7", "up\r\n",
+                "VELMOR_GPIO_BIAS=\"up\\r\\n\": the bias"},
+        Refusal{"APathThatEndsInASlash", "/dev/gpiochip0/:0-7", nullptr,
+                "/dev/gpiochip0/ is not a GPIO chip (a path that ends in a '/' names a folder)"},
+        Refusal{"ALabelWithAComma", "my,label:0-7", nullptr, "name that chip by its path or number"},
         Refusal{"Malformed", "gpiochip0", nullptr, "no ':' between the chip and its lines"},
         // only a character device of the GPIO bus is opened
         Refusal{"AnotherCharacterDevice", "/dev/null:0-7", nullptr,

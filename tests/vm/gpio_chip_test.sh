@@ -77,14 +77,27 @@ run_unset() {
     echo $? > /tmp/status
 }
 
+# Waits for a state, a command that succeeds once it is there, up to a minute: false where it never
+# came, so that a slip fails the checks after it rather than hanging the test.
+wait_for() {
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ $tries -lt 600 ] || { echo "# never came: $*"; return 1; }
+        sleep 0.1
+    done
+}
+
 # A session held open, answered a line at a time, for the checks made while it runs.
+session_at_menu() { grep -q 'Please Select an option' /tmp/out || grep -q 'Init error' /tmp/out || ! kill -0 $SESSION 2>/dev/null; }
 start() {  # lines; START_ENV, assignments for the session's environment
     rm -f /tmp/in
     mkfifo /tmp/in
+    : > /tmp/out
     env $START_ENV VELMOR_GPIO_LINES="$1" LD_LIBRARY_PATH=$LIBRARY $PROGRAM < /tmp/in > /tmp/out 2> /tmp/err &
     SESSION=$!
     exec 3> /tmp/in
-    sleep 1
+    wait_for session_at_menu
 }
 answer() { printf "$1" >&3; sleep 1; }
 finish() { printf 'q\n' >&3; exec 3>&-; wait $SESSION; echo $? > /tmp/status; }
@@ -185,7 +198,7 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,GPIO99|has no line named GPIO99" "gpiochip9:0-7|no GPIO chip gpiochip9" \
     "/dev/null:0-7|/dev/null is not a GPIO chip" "/dev/console:0-7|/dev/console is not a GPIO chip" \
     "/dev/ttyS0:0-7|/dev/ttyS0 is not a GPIO chip" "/velmor:0-7|/velmor is not a GPIO chip (not a character device)" \
-    "$CHIP:9-16|has no line 16" "$CHIP:65544,9-15|has no line 65544" \
+    "$CHIP:9-16|has no line 16 (its lines are 0 to 15)" "$CHIP:65544,9-15|has no line 65544" \
     "$CHIP:4294967304,9-15|4294967304 is no offset" "$CHIP:-1,9-15|-1 is no offset" "$CHIP:+8,9-15|+8 is no offset" \
     "$CHIP:0x8,9-15|0x8 is no offset" "$CHIP:0-4294967295|4294967296 lines, not 8" \
     "vsim-port-x:8-15|no GPIO chip vsim-port-x" "vsim:8-15|no GPIO chip vsim" "$CHIP:PORT,9-15|has no line named PORT" \
@@ -216,8 +229,20 @@ check "the chip through a link: the holder's process" err_has "lines held on /tm
 chmod 666 /dev/$CHIP
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
-check "held by root, looked at by another user: only the name, never the kernel" \
-    sh -c "grep -qF 'pin 0 (line 8) named \"$CONSUMER\"' /tmp/err && ! grep -qF 'by the kernel' /tmp/err"
+check "held by root, looked at by another user: what could not be seen" \
+    err_has "pin 0 (line 8) by a holder that could not be seen (this user may not read other users' processes' descriptors), named \"$CONSUMER\""
+check "held by root, looked at by another user: never the kernel" sh -c "! grep -qF 'by the kernel' /tmp/err"
+# /proc hides other users' processes (hidepid=invisible, as systemd's ProtectProc=invisible makes it):
+# a /proc of its own in a mount namespace of its own
+printf 'q\n' | unshare -m sh -c "mount -t proc -o hidepid=invisible proc /proc && su -s /bin/sh nobody -c 'VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM'" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "held by a process /proc hides: said so, never the kernel" \
+    refused_beside_holder "pin 0 (line 8) by a holder that could not be seen (/proc hides other users' processes), named \"$CONSUMER\"" "$NOT_OPENED"
+# no /proc at all: an empty folder in its place
+printf 'q\n' | unshare -m sh -c "mount -t tmpfs none /proc && VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "no /proc: said so, never the kernel" \
+    refused_beside_holder "pin 0 (line 8) by a holder that could not be seen (/proc lists no process: it is not mounted here), named \"$CONSUMER\"" "$NOT_OPENED"
 chmod 600 /dev/$CHIP
 finish
 
@@ -227,7 +252,7 @@ rm -f /tmp/go /tmp/go.seen
 printf '3\nq\n' | LD_PRELOAD=/velmor/lib/failing_ioctl.so VELMOR_BUSY_WAIT_FOR=/tmp/go VELMOR_GPIO_LINES="$PORT" \
     LD_LIBRARY_PATH=$LIBRARY $PROGRAM > /tmp/out2 2> /tmp/err2 &
 SECOND=$!
-until [ -e /tmp/go.seen ]; do sleep 0.1; done
+wait_for [ -e /tmp/go.seen ]
 finish
 touch /tmp/go
 wait $SECOND
@@ -238,18 +263,45 @@ check "the holder gone before the look: the second session takes the lines" comp
 echo "# a request two processes share: both named"
 /velmor/bin/line_watch --hold-forked /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/holding &
 HOLDER=$!
-until grep -qs holding /tmp/holding; do sleep 0.1; done
+wait_for grep -qs holding /tmp/holding
 set -- $(cat /tmp/holding)
 run "$PORT" 'q\n'
 check "a forked holder: both processes" err_has "pin 0 (line 8) by processes $2 (line_watch) and $3 (line_watch), named \"forked-holder\""
 kill $HOLDER
 wait $HOLDER 2>/dev/null
+
+echo "# a request held by a thread: its process named, never the kernel"
+for mode in thread unshared; do
+    rm -f /tmp/holding
+    /velmor/bin/line_watch --hold-$mode /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/holding &
+    HOLDER=$!
+    wait_for grep -qs holding /tmp/holding
+    run "$PORT" 'q\n'
+    check "held by a thread ($mode): its process" refused_beside_holder "pin 0 (line 8) by process $HOLDER (line_watch), named \"thread-holder\"" "$NOT_OPENED"
+    kill $HOLDER
+    wait $HOLDER 2>/dev/null
+done
+
+echo "# a holder's name that would act on the terminal: shown escaped, on one line"
+rm -f /tmp/holding
+LINE_WATCH_CONSUMER="$(printf 'x\033[2Jy\nz')" /velmor/bin/line_watch --hold-forked /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/holding &
+HOLDER=$!
+wait_for grep -qs holding /tmp/holding
+run "$PORT" 'q\n'
+check "a consumer of control characters: escaped, one line" refused_beside_holder 'named "x\e[2Jy\nz"' "$NOT_OPENED"
+check "a consumer of control characters: no escape reaches the terminal" sh -c "! grep -q \"$(printf '\033')\" /tmp/err"
+kill $HOLDER
+wait $HOLDER 2>/dev/null
+
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=$PORT LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
 check "no permission: the device's path, the reason, the group" refused "/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_OPENED"
 printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
 echo $? > /tmp/status
 check "no permission, the chip by its label: the chips it could not read" refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP: Permission denied; access is usually given by the device's group" "$NOT_INITIALISED"
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=gpiochip99:0-7 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "no permission, a number of no chip: no such chip, the chips that could not be read" refused "no GPIO chip gpiochip99: there is no such chip (the chips: $CHIP (Permission denied))" "$NOT_INITIALISED"
 
 echo "# break before make: lines that stop driving are inputs before the others drive"
 # The watch prints each line's new direction in the kernel's order; lines 8-11 (pins 0-3) are wired
@@ -267,7 +319,7 @@ check "choice 2: pins 0-3 inputs" is_in 8
 check "choice 2: pins 4-7 outputs" is_out 12
 /velmor/bin/line_watch /dev/$CHIP 8 9 10 11 12 13 14 15 > /tmp/watch &
 WATCH=$!
-sleep 1
+wait_for grep -qs watching /tmp/watch
 answer '2\n0\n0\n0\n0\n1\n1\n1\n1\n'
 check "choice 2, the pins trade places: lines 12-15 inputs before lines 8-11 drive" broke_before_made "12 13 14 15" "8 9 10 11"
 : > /tmp/watch
@@ -373,7 +425,26 @@ check "the label, one chip unread: the reason, and to name the chip otherwise" \
 chmod 600 /dev/$CHIP
 run "$TWIN:DUP,1-7" 'q\n'
 check "the name DUP, twice: both offsets named" refused "has two lines named DUP (offsets 0 and 1)" "$NOT_INITIALISED"
+# a chip of the kernel's with no node in /dev (a container given only some): it may have the label
+rm /dev/$TWIN
+run "vsim-port:8-15" 'q\n'
+check "the label, a chip with no node: refused, that chip named" \
+    refused "the label vsim-port is /dev/$CHIP's, but $TWIN could not be read (no node in /dev) and may have it too: name the chip by its path or number" "$NOT_INITIALISED"
+printf 'q\n' | su -s /bin/sh nobody -c "VELMOR_GPIO_LINES=vsim-port:8-15 LD_LIBRARY_PATH=$LIBRARY $PROGRAM" > /tmp/out 2> /tmp/err
+echo $? > /tmp/status
+check "the label, two chips unread for two reasons: the first chip's reason" \
+    refused "no GPIO chip vsim-port that this user may open (/dev/$CHIP, $TWIN: Permission denied; access is usually given" "$NOT_INITIALISED"
 echo 0 > /sys/kernel/config/gpio-sim/twin/live
+
+echo "# two nodes of one chip are one chip"
+ln -s $CHIP /dev/gpiochip77
+run "vsim-port:8-15" 'q\n'
+check "a link to the chip in /dev: the label is one chip's" completed
+rm /dev/gpiochip77
+mknod /dev/gpiochip78 c $(sed 's/:/ /' /sys/bus/gpio/devices/$CHIP/dev)
+run "vsim-port:8-15" 'q\n'
+check "a second node of the chip: the label is one chip's" completed
+rm /dev/gpiochip78
 
 echo "# a line the kernel holds from the start: a hog"
 HOGGED=/sys/kernel/config/gpio-sim/hogged
@@ -402,10 +473,11 @@ finish
 # a request of the first version names no lines: its holder cannot be known, and neither is claimed
 /velmor/bin/line_watch --hold-v1 /dev/$(cat $HOGGED/bank0/chip_name) 3 > /tmp/holding &
 HOLDER=$!
-sleep 1
+wait_for grep -qs holding /tmp/holding
 run "$(cat $HOGGED/bank0/chip_name):0-7" 'q\n'
-check "a first-version holder: only its name" err_has "pin 3 (line 3) named \"v1-holder\""
-check "a first-version holder: the hog no longer claimed the kernel's" err_has "pin 1 (line 1) named \"the-hog\""
+V1_UNSEEN="by a holder that could not be seen (a request of the interface's first version is open, and /proc does not give its lines)"
+check "a first-version holder: what could not be seen, and its name" err_has "pin 3 (line 3) $V1_UNSEEN, named \"v1-holder\""
+check "a first-version holder: the hog no longer claimed the kernel's" err_has "pin 1 (line 1) $V1_UNSEEN, named \"the-hog\""
 kill $HOLDER
 echo 0 > $HOGGED/live
 
@@ -413,16 +485,23 @@ echo "# line names a setting cannot hold, and names that look like numbers"
 NAMED=/sys/kernel/config/gpio-sim/named
 mkdir -p $NAMED/bank0
 echo 16 > $NAMED/bank0/num_lines
+echo vsim-named-t > $NAMED/bank0/label
 line=0
-for name in "C,D" "E:F" 8a 1e; do mkdir $NAMED/bank0/line$line; echo "$name" > $NAMED/bank0/line$line/name; line=$((line + 1)); done
+for name in "C,D" "E:F" 8a 1e "8,9" "t:8"; do mkdir $NAMED/bank0/line$line; echo "$name" > $NAMED/bank0/line$line/name; line=$((line + 1)); done
 echo 1 > $NAMED/live
 NAMES_CHIP=$(cat $NAMED/bank0/chip_name)
+run "$NAMES_CHIP:E:F,C,D,2-7" 'q\n'
+check "names with a colon and a comma: one line, the first cut" refused "line 1 of /dev/$NAMES_CHIP is named E:F, and a name with a ',' or a ':' cannot be written" "$NOT_INITIALISED"
+run "$NAMES_CHIP:8,9,10,11,12,13,14,NOPE" 'q\n'
+check "a name with a comma that the setting writes as offsets: not blamed" refused "/dev/$NAMES_CHIP has no line named NOPE" "$NOT_INITIALISED"
+run "vsim-named-t:8-14,NOPE" 'q\n'
+check "a name with a colon that the label and the lines make: not blamed" refused "/dev/$NAMES_CHIP has no line named NOPE" "$NOT_INITIALISED"
 run "$NAMES_CHIP:C,D,2-7" 'q\n'
 check "a name with a comma: said, with its offset" refused "line 0 of /dev/$NAMES_CHIP is named C,D, and a name with a ',' or a ':' cannot be written in VELMOR_GPIO_LINES: name that line by its offset, 0" "$NOT_INITIALISED"
 run "$NAMES_CHIP:E:F,2-8" 'q\n'
 check "a name with a colon: said, with its offset" refused "line 1 of /dev/$NAMES_CHIP is named E:F, and a name with a ',' or a ':' cannot be written" "$NOT_INITIALISED"
 run "$NAMES_CHIP:8a,1e,4-9" 'q\n'
-check "8a and 1e are names" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -qF '$NAMES_CHIP \"gpio-sim.' /tmp/err && grep -qF 'pins 0-7 lines 2-9' /tmp/err"
+check "8a and 1e are names" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -qF '$NAMES_CHIP \"vsim-named-t\"' /tmp/err && grep -qF 'pins 0-7 lines 2-9' /tmp/err"
 echo 0 > $NAMED/live
 
 echo "# many chips: listed by number, cut once; a chip's name matched whole (gpiochipN is not gpiochipN0)"
@@ -444,14 +523,17 @@ while [ ! -e /dev/${HOG_CHIP}0 ] && [ $made -lt 40 ]; do
 done
 check "a chip numbered ten times the hog's" [ -e /dev/${HOG_CHIP}0 ]
 run "gpiochip999:0-7" 'q\n'
-listed_by_number() {  # the chips' numbers ascending, then how many more, adding up to all of them
-    sed -n 's/.*the chips: \(.*\) and \([0-9]*\) more).*/\1|\2/p' /tmp/err | awk -F'|' -v all="$(ls /dev/gpiochip* | wc -l)" '
-        { n = split($1, items, ", "); last = -1
-          for (i = 1; i <= n; i++) { number = substr(items[i], 9) + 0; if (number <= last) exit 1; last = number }
-          exit !(n + $2 == all) }
+# The lowest-numbered chips, in the order of their numbers (gpiochip10 after gpiochip9, not after
+# gpiochip1), then how many more, adding up to all of them.
+listed_by_number() {
+    numbers=$(ls /dev | sed -n 's/^gpiochip\([0-9]*\)$/\1/p' | sort -n | tr '\n' ' ')
+    sed -n 's/.*the chips: \(.*\) and \([0-9]*\) more).*/\1|\2/p' /tmp/err | awk -F'|' -v numbers="$numbers" '
+        { all = split(numbers, wanted, " "); n = split($1, items, ", ")
+          for (i = 1; i <= n; i++) if (substr(items[i], 9) + 0 != wanted[i] + 0) exit 1
+          exit !(n + $2 == all && wanted[all] + 0 >= 10) }
         END { if (NR != 1) exit 1 }'
 }
-check "the chips by number, cut once with how many are left out" listed_by_number
+check "the chips by number, two digits among them, cut once with how many are left out" listed_by_number
 start "${HOG_CHIP}0:8-15"
 run "$HOG_CHIP:8-15" 'q\n'
 check "a hog on gpiochipN beside a session on gpiochipN0: the kernel's" err_has "pin 1 (line 9) by the kernel (a driver or a hog), named \"many-hog\""
@@ -472,6 +554,31 @@ check "directions unknown: the reason" err_has "the pins' directions are not kno
 check "the next read is reported: the system's reason" err_has "reading the pins of /dev/$CHIP: No such device"
 check "the next read is reported: the program's report" err_has "error: Could not read GPIO state via CGOS"
 check "quit still ends cleanly" sh -c "[ \"\$(cat /tmp/status)\" = 0 ] && grep -q 'VELMOR GPIO FUNCTION completed.' /tmp/out"
+
+# Last: a chip made and removed so often leaves its numbers taken for a while.
+echo "# a chip that comes and goes during the search: never a message that contradicts itself"
+FLICKER=/sys/kernel/config/gpio-sim/flicker
+mkdir -p $FLICKER/bank0
+echo 8 > $FLICKER/bank0/num_lines
+echo vsim-flicker > $FLICKER/bank0/label
+(while :; do echo 1 > $FLICKER/live; sleep 0.01; echo 0 > $FLICKER/live; sleep 0.01; done) 2>/dev/null &
+TOGGLER=$!
+taken=0 changed=0 absent=0 contradicted=0
+for attempt in $(seq 40); do
+    run "vsim-flicker:0-7" 'q\n'
+    if grep -q "is not a GPIO chip" /tmp/err || [ "$(wc -l < /tmp/err)" != 1 ] ||
+        { grep -q "no GPIO chip vsim-flicker" /tmp/err && grep -q '"vsim-flicker"' /tmp/err; }; then
+        contradicted=$((contradicted + 1)); sed 's/^/#   /' /tmp/err
+    elif grep -q '"vsim-flicker"): pins 0-7' /tmp/err; then taken=$((taken + 1))
+    elif grep -q "the GPIO chips changed while vsim-flicker was looked for" /tmp/err; then changed=$((changed + 1))
+    else absent=$((absent + 1))
+    fi
+done
+kill $TOGGLER
+wait $TOGGLER 2>/dev/null
+echo 0 > $FLICKER/live 2>/dev/null
+echo "# of 40 starts: $taken took the lines, $changed said the chips changed, $absent found no such chip"
+check "a chip that comes and goes: no message contradicts itself, 40 of 40" [ $contradicted = 0 ]
 
 echo "# $failures failed"
 exit $failures
