@@ -322,6 +322,30 @@ TEST_P(HandedOverUnfinished, AQuotedLineEndTypedBeforeTheStartIsInTheLine)
     EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
 }
 
+// Typed before the start with stty eol ^A, 5 Ctrl-A is a line as the kernel's line ended it: shown
+// once, where the terminal echoed it, read as typed (choice 5), and the line after it is its own.
+TEST_P(HandedOverUnfinished, ALineEndedByEolTypedBeforeTheStartIsReadAsTyped)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios settings = terminal.Settings();
+    settings.c_cc[VEOL] = '\x01';
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+    terminal.Type("5\x01");
+    ASSERT_TRUE(terminal.WaitForInputQueued(2));
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT)) << terminal.screen;
+    if (GetParam() == std::string("xterm")) WaitForEditor(terminal);
+    terminal.Type("7\r");
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(7).substr(0, 20))) << terminal.screen;
+    const size_t sent = terminal.screen.find(text::ByteSent(7).substr(0, 20));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, sent)) << terminal.screen;
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{7}) << terminal.screen;
+    EXPECT_EQ(Occurrences(terminal.screen, "5^A"), 1u) << terminal.screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
 
 // Lines typed before the start join the editor's history: 5 and q typed ahead, then Up Up at the

@@ -257,6 +257,29 @@ TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEd
     }
 }
 
+// With stty eol, keys typed during a run are the menu's lines as the terminal ends them: 1 and the
+// eol at the menu's prompt, where they end its line, and 2 at the prompt after it.
+TEST(KeyPressOnATerminal, AnEolTypedDuringARunEndsTheMenusLine)
+{
+    LINUX_ONLY();
+    for (const std::string &program : {PUSHES_KEYS_BACK, SHOWS_KEYS_ITSELF}) {
+        Terminal terminal;
+        termios settings = terminal.Settings();
+        settings.c_cc[VEOL] = '\x01';
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+        terminal.Start(OnFakeBoard("read_delay_ms=10", program));
+        const size_t menuAfterRun = EndRunWithKeys(terminal,
+                                                   "1\x01"
+                                                   "2\n");
+        const std::string expected = "1^A" + OnScreen(text::BYTE_CONFIG_PROMPT) + "2\r\n";
+        EXPECT_TRUE(terminal.WaitFor(expected, menuAfterRun))
+            << program << terminal.screen.substr(menuAfterRun);
+        EXPECT_EQ(terminal.screen.substr(menuAfterRun, expected.size()), expected) << program;
+        terminal.Type("q\n");
+        EXPECT_EQ(terminal.Wait(), 0) << program << terminal.screen.substr(menuAfterRun);
+    }
+}
+
 // A line typed is one answer however long: the rest of a long menu line never answers the prompt
 // of the choice it runs, and a long answer is read to its last digit and written once.
 TEST(LinesOnATerminal, ALongLineIsOneAnswer)
