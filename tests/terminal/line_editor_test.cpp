@@ -185,12 +185,106 @@ INSTANTIATE_TEST_SUITE_P(
         Editing{"LeftCutAfterItsEsc", "25\x1b", 215, "", {}, "[D1"},
         Editing{"HomeCutAfterItsEsc", "55\x1b", 155, "", {}, "OH1"},
         Editing{"LeftCutByAFifthOfASecond", "25\x1b", 215, "", {}, "[D1", 200},
+        // later than the timeout, a lone Esc, and the rest typed as itself
+        Editing{"LeftCutByMoreThanTheTimeout", "25\x1b", 0, "", {}, "[D1", 800},
         Editing{"AltBCutAfterItsEsc", "34\x1b", 134, "", {}, "b1"},
         Editing{"DeleteCutAfterItsDigit", "123" + LEFT + LEFT + "\x1b[3", 13, "", {}, "~"},
         // after a lone Esc, a key that goes on with none: the line cleared, then that key
         Editing{"EscThenADigitApart", "12\x1b", 7, "", {}, "7"},
         Editing{"EscThenEnterApart", "12\x1b", 7, "", {0, 7}, "\r7"}),
     NameOf<Editing>);
+
+// At choice 5's prompt with the editor reading, keys typed and drawn: returns where the screen
+// ended then.
+size_t AtBytePromptWithKeysDrawn(Terminal &terminal, const std::string &keys)
+{
+    terminal.Start(OnFakeBoard(""));
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    const size_t from = terminal.screen.size();
+    terminal.Type(keys);
+    EXPECT_TRUE(terminal.WaitFor(keys, from)) << terminal.screen.substr(from);
+    return terminal.screen.size();
+}
+
+// The line drawn whole at the prompt, the cursor as the column given puts it (none: at the end).
+std::string DrawnWhole(const std::string &line, const std::string &cursorMove = "")
+{
+    return "\r\x1b[J" + text::BYTE_PROMPT + line + cursorMove;
+}
+
+// A key whose bytes come apart (Esc [, then D 300 ms later) leaves the line shown as it is while
+// the rest is awaited: nothing is drawn meanwhile.
+TEST(KeysComingApart, TheLineStaysShownWhileASequenceWaits)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "25");
+    terminal.Type("\x1b[");
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    terminal.Drain(300ms);  // the key's bytes apart, as over a slow link
+    EXPECT_EQ(terminal.screen.substr(drawn), "");
+    terminal.Type("D1\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{215}) << terminal.screen;
+}
+
+// Alt-b whose b comes after the Esc was shown alone (the line cleared): the line is drawn again,
+// the cursor before 34.
+TEST(KeysComingApart, AltBAfterTheEscWasShownDrawsTheLineAgain)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "34");
+    terminal.Type("\x1b");
+    ASSERT_TRUE(terminal.WaitFor(DrawnWhole(""), drawn)) << terminal.screen.substr(drawn);
+    const size_t cleared = terminal.screen.find(DrawnWhole(""), drawn) + DrawnWhole("").size();
+    terminal.Type("b");
+    const std::string again = DrawnWhole("34", "\r\x1b[" + std::to_string(text::BYTE_PROMPT.size()) + "C");
+    EXPECT_TRUE(terminal.WaitFor(again, cleared)) << terminal.screen.substr(cleared);
+    terminal.Type("1\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{134}) << terminal.screen;
+}
+
+struct Paste {
+    const char *name;
+    std::string keys;   // in one write, after 12 is drawn
+    std::string drawn;  // the one drawing they make, after the prompt
+    int sent;
+};
+
+void PrintTo(const Paste &p, std::ostream *os) { *os << p.name; }
+
+class Pasted : public testing::TestWithParam<Paste> {};
+
+// Keys that come in one write are applied together and drawn once, as the line then is.
+TEST_P(Pasted, KeysAreDrawnOnceAsTheLineThenIs)
+{
+    LINUX_ONLY();
+    const Paste &p = GetParam();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "12");
+    terminal.Type(p.keys);
+    const std::string drawing = DrawnWhole(p.drawn);
+    EXPECT_TRUE(terminal.WaitFor(drawing, drawn)) << terminal.screen.substr(drawn);
+    EXPECT_EQ(terminal.screen.substr(drawn), drawing);
+    terminal.Type("\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{p.sent}) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Pasted,
+    testing::Values(Paste{"EraseThenCharacters",
+                          "\x7f"
+                          "34",
+                          "134", 134},
+                    Paste{"LeftThenACharacter", LEFT + "3",
+                          "132\r\x1b[" + std::to_string(text::BYTE_PROMPT.size() + 2) + "C", 132}),
+    NameOf<Paste>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
 TEST(History, UpAndDownStepThroughTheSessionsLines)
