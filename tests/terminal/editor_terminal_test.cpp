@@ -568,7 +568,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "7",
                                57},
                     // the kernel's word erase, with letters of every script
-                    Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5}),
+                    Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5},
+                    // a mark shown as its code (after a tab it has nothing to stand on) is no letter
+                    Characters{"WordEraseOverAMarkShownAsItsCode", "C.UTF-8", "5\t\xd8\x9a\x17", 0}),
     NameOf<Characters>);
 
 // A character set that no locale of the system's reads (a Latin-1 locale named but not installed)

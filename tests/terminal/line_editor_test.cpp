@@ -461,6 +461,53 @@ TEST(History, LinesTypedBeforeTheStartJoinIt)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
+struct TypedAhead {
+    const char *name;
+    std::string line;   // typed before the start, at choice 5's prompt
+    std::string shown;  // how Up shows it at the next prompt
+    int sent;
+};
+
+void PrintTo(const TypedAhead &t, std::ostream *os) { *os << t.name; }
+
+class TypedBeforeTheStart : public testing::TestWithParam<TypedAhead> {};
+
+// A line typed before the start comes back with Up as it was typed, and is read the same again:
+// what in it makes no character, or stands on nothing, shown as its code.
+TEST_P(TypedBeforeTheStart, ALineComesBackWithUpAsTyped)
+{
+    LINUX_ONLY();
+    const TypedAhead &t = GetParam();
+    Terminal terminal;
+    const std::string typed = "5\r" + t.line + "\r";
+    terminal.Type(typed);
+    ASSERT_TRUE(terminal.WaitForInputQueued(typed.size()));
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=C.UTF-8");
+    terminal.Start(start);
+    const std::string sent = text::ByteSent(t.sent).substr(0, 20);
+    ASSERT_TRUE(terminal.WaitFor(sent)) << terminal.screen;
+    const size_t first = terminal.screen.find(sent);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, first));
+    WaitForEditor(terminal);
+    terminal.Type(UP);
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + t.shown, first)) << terminal.screen.substr(first);
+    terminal.Type("\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{t.sent, t.sent})) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(History, TypedBeforeTheStart,
+                         testing::Values(TypedAhead{"AByteOfNoCharacter",
+                                                    "1\xc3"
+                                                    "2",
+                                                    "1<C3>2", 1},
+                                         TypedAhead{"ALoneCombiningMarkFirst",
+                                                    "\xcc\x81"
+                                                    "165",
+                                                    "<U+0301>165", 0}),
+                         NameOf<TypedAhead>);
+
 // On the kernel's line, on a slow terminal (150 ms a write, a serial line at a low rate), a run
 // begun: its layout answer read.
 void StartRunOnASlowTerminal(Terminal &terminal)
