@@ -520,8 +520,8 @@ void StartRunOnASlowTerminal(Terminal &terminal)
 }
 
 // On the kernel's line, a key typed during a run, taken by the run's look, then Enter while the
-// program writes to a slow terminal: they are the menu's next line, in the order typed (Enter was
-// read first, as an empty line, and 3 after it).
+// program writes to a slow terminal: they are the menu's next line, in the order typed, shown at
+// its prompt as typed before choice 3's answer.
 TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
 {
     LINUX_ONLY();
@@ -529,8 +529,12 @@ TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
     StartRunOnASlowTerminal(terminal);
     terminal.Type("3");
     ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
+    const size_t summary = terminal.screen.find("Values written");
     terminal.Type("\r");
     ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO")) << terminal.screen;
+    EXPECT_NE(terminal.screen.find(OnScreen(text::MENU) + "3\r\nByte value received from GPIO", summary),
+              std::string::npos)
+        << terminal.screen.substr(summary);
     EXPECT_EQ(terminal.screen.find("Please enter a valid option"), std::string::npos) << terminal.screen;
     terminal.Type("q\r");
     EXPECT_EQ(terminal.Wait(), 0);
