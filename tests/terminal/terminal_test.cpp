@@ -280,6 +280,30 @@ TEST(KeyPressOnATerminal, AnEolTypedDuringARunEndsTheMenusLine)
     }
 }
 
+// Ctrl-Z typed during a run where no job-control shell can stop the program (its group is the
+// terminal's own): the run goes on, and Enter still ends it.
+TEST(KeyPressOnATerminal, ACtrlZThatCannotStopLeavesTheRunGoing)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=150"));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\n");
+    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("0\n");  // verbose: each value shows as it is written
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\n");
+    ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
+    terminal.Type("\x1a");
+    ASSERT_TRUE(terminal.WaitFor("^Z"));
+    EXPECT_TRUE(terminal.WaitFor("Output: 0x", terminal.screen.find("^Z"))) << "the run froze";
+    terminal.Type("\n");
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY)) << terminal.screen;
+    EXPECT_LT(CountAfter(terminal.screen, 0), 16);
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
 // A line typed is one answer however long: the rest of a long menu line never answers the prompt
 // of the choice it runs, and a long answer is read to its last digit and written once.
 TEST(LinesOnATerminal, ALongLineIsOneAnswer)
