@@ -296,7 +296,11 @@ TEST(KeyPressOnATerminal, ACtrlZThatCannotStopLeavesTheRunGoing)
     ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
     terminal.Type("\x1a");
     ASSERT_TRUE(terminal.WaitFor("^Z"));
-    EXPECT_TRUE(terminal.WaitFor("Output: 0x", terminal.screen.find("^Z"))) << "the run froze";
+    // Two values more: the one being written when the key came, and one after it.
+    const size_t stopKey = terminal.screen.find("^Z");
+    ASSERT_TRUE(terminal.WaitFor("Output: 0x", stopKey));
+    EXPECT_TRUE(terminal.WaitFor("Output: 0x", terminal.screen.find("Output: 0x", stopKey) + 1))
+        << "the run froze";
     terminal.Type("\n");
     ASSERT_TRUE(terminal.WaitFor(SUMMARY)) << terminal.screen;
     EXPECT_LT(CountAfter(terminal.screen, 0), 16);
