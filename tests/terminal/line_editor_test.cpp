@@ -657,35 +657,57 @@ TEST(WaitingInput, CtrlDOnAnEmptyLineEndsAsQuit)
     }
 }
 
-class EndingSignal : public testing::TestWithParam<int> {};
+struct Ending {
+    const char *name;
+    int signal;
+    std::string key;        // the key typed for it; none: sent with kill, as from another terminal
+    tcflag_t localOff = 0;  // local settings turned off before the start (stty -echoctl)
+};
 
-// A signal that ends the program in the middle of a line (Ctrl-C for SIGINT, another sent to it)
-// ends it by that signal, with the terminal as it was.
-TEST_P(EndingSignal, MidLineLeavesTheSettingsAsTheyWere)
+void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
+
+class EndingSignal : public testing::TestWithParam<Ending> {};
+
+// A signal that ends the program in the middle of a line ends it by that signal, with the terminal
+// as it was, and leaves after the line what the kernel's line leaves: a key typed echoes as the
+// kernel echoes it (^C, or the key itself with -echoctl), a signal sent with kill echoes nothing.
+TEST_P(EndingSignal, MidLineLeavesTheTerminalAsTheKernelsLine)
 {
     LINUX_ONLY();
-    Terminal terminal;
-    terminal.Start(OnFakeBoard(""));
-    const termios before = terminal.Settings();
-    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("5\r");
-    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
-    WaitForEditor(terminal);
-    terminal.Type("12");
-    ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
-    if (GetParam() == SIGINT)
-        terminal.Type("\x03");
-    else
-        kill(terminal.child, GetParam());
-    const int status = terminal.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
-    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+    const Ending &e = GetParam();
+    std::string afterTheLine[2];
+    for (const bool edited : {true, false}) {
+        Terminal terminal;
+        termios user = terminal.Settings();
+        user.c_lflag &= ~e.localOff;
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+        terminal.Start(DemoOnFakeBoard("", EDITOR, edited ? "xterm" : "dumb"));
+        const termios before = terminal.Settings();
+        ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+        terminal.Type("5\r");
+        ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+        if (edited) WaitForEditor(terminal);
+        const size_t prompt = terminal.screen.find(text::BYTE_PROMPT);
+        terminal.Type("12");
+        ASSERT_TRUE(terminal.WaitFor("12", prompt));
+        if (e.key.empty())
+            kill(terminal.child, e.signal);
+        else
+            terminal.Type(e.key);
+        const int status = terminal.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == e.signal) << status;
+        EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+        afterTheLine[edited ? 0 : 1] = terminal.screen.substr(terminal.screen.find("12", prompt) + 2);
+    }
+    EXPECT_EQ(afterTheLine[0], afterTheLine[1]) << "with the editor, then on the kernel's line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(sigabbrev_np(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(Ending{"CtrlC", SIGINT, "\x03"},
+                                         Ending{"CtrlCWithoutEchoctl", SIGINT, "\x03", ECHOCTL},
+                                         Ending{"KillInt", SIGINT, ""}, Ending{"KillTerm", SIGTERM, ""},
+                                         Ending{"KillHup", SIGHUP, ""}),
+                         NameOf<Ending>);
 
 // With standard output not on the terminal, its file gets the dialogue's own bytes and nothing
 // of an editor: no carriage return, no escape sequence.
