@@ -846,6 +846,68 @@ TEST(RenderedScreen, NoSizeReportedIsTheTypesWidth)
     ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
 }
 
+// A terminal type of the test's own, 40 columns by 12 rows, compiled with tic into a private
+// terminfo database: a width and height that are not the defaults'.
+struct SmallTerminalType {
+    std::string directory = MakeTemporaryDirectory();
+    bool compiled = false;
+    SmallTerminalType()
+    {
+        const std::string source = directory + "/velmor-small.src";
+        WriteWholeFile(
+            source, "velmor-small|a terminal of 40 columns and 12 rows,\n\tcols#40, lines#12, use=xterm,\n");
+        compiled = system(("tic -x -o " + directory + " " + source + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~SmallTerminalType() { RemoveDirectory(directory); }
+};
+
+class NoSizeReported : public testing::TestWithParam<std::string> {};
+
+// A terminal that reports no width, no height, or neither (a serial console: stty cols 0 rows 0)
+// takes what it does not report from its type's terminfo entry: a line past the width is edited in
+// place, the prompt drawn once, Left moves, and in a line taller than the screen Home stays on it.
+TEST_P(NoSizeReported, TheTypesSizeStandsForWhatIsNotReported)
+{
+    LINUX_ONLY();
+    const SmallTerminalType type;
+    ASSERT_TRUE(type.compiled) << "tic could not compile the entry";
+    TerminalStart start = DemoOnFakeBoard("", EDITOR, "velmor-small");
+    start.environment.push_back("TERMINFO=" + type.directory);
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(40, 12));
+    tmux.Literally(CommandOf(start, GetParam() + "; "));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT)) << tmux.Screen();
+    tmux.Literally("1" + std::string(59, '0'));
+    tmux.Keys("BSpace BSpace BSpace Left 5");
+    // The prompt takes 31 of the 40 columns: the line is drawn over three rows.
+    const std::string line = "1" + std::string(55, '0') + "50";
+    EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + line.substr(0, 9) + "\n" + line.substr(9, 40) + "\n" +
+                             line.substr(49) + "\n"))
+        << tmux.Screen();
+    EXPECT_EQ(Occurrences(tmux.Settled(), text::BYTE_PROMPT), 1u) << tmux.Screen();
+    tmux.Keys("C-u");
+    tmux.Literally(std::string(2000, '0'));
+    tmux.Keys("Home");
+    ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();  // on the first character shown
+    tmux.Keys("7");
+    ASSERT_TRUE(tmux.WaitFor("7")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(screen.substr(0, screen.find('\n')), "7" + std::string(39, '0')) << screen;
+    tmux.Keys("End C-u 4 Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, NoSizeReported,
+                         testing::Values("stty cols 0 rows 0", "stty cols 0", "stty rows 0"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             return info.param == "stty cols 0 rows 0" ? std::string("Neither")
+                                    : info.param == "stty cols 0"      ? std::string("NoWidth")
+                                                                       : std::string("NoHeight");
+                         });
+
 // Output that is not processed (stty -onlcr, -opost) leaves the cursor where a line end found it:
 // the kernel's line is read there, and the prompt stands once as it does.
 TEST(RenderedScreen, UnprocessedOutputIsReadOnTheKernelsLine)
@@ -932,6 +994,7 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
     ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 40, 12)) << tmux.Screen();
     tmux.Literally(std::string(600, '0'));
     tmux.Keys("Home");
+    ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();
     tmux.Keys("7");
     ASSERT_TRUE(tmux.WaitFor("7")) << tmux.Screen();
     const std::string screen = tmux.Settled();
