@@ -1003,6 +1003,24 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
     ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
 }
 
+// DISABLED: a fault of the editor today. Home and a key that come in one read (typed fast, or
+// pasted) in a line taller than the screen: Home takes the cursor to the line's first character,
+// scrolled away above the screen, and the key goes in there, unseen; typed apart, it goes in before
+// the first character shown, as the screen has it. The cursor is kept on the screen only when a
+// drawing is made, and keys read together are drawn once, after all of them.
+TEST(RenderedScreen, DISABLED_HomeAndAKeyTogetherInALineTallerThanTheScreenStayOnIt)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const winsize small = {12, 40, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &small), 0);
+    AtBytePromptWithKeysDrawn(terminal, "1" + std::string(599, ' '));
+    terminal.Type(HOME + "7\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    // 7 goes in among the blanks still on the screen, after the 1 that has scrolled away.
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
+}
+
 // The row the cursor stands on, in a screen tmux shows.
 std::string RowAt(const std::string &screen, long row)
 {
