@@ -889,7 +889,8 @@ TEST_P(NoSizeReported, TheTypesSizeStandsForWhatIsNotReported)
         << tmux.Screen();
     EXPECT_EQ(Occurrences(tmux.Settled(), text::BYTE_PROMPT), 1u) << tmux.Screen();
     tmux.Keys("C-u");
-    tmux.Literally(std::string(2000, '0'));
+    tmux.Literally(std::string(1999, '0') + "9");
+    ASSERT_TRUE(tmux.WaitFor("09\n")) << tmux.Screen();  // drawn to its end
     tmux.Keys("Home");
     ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();  // on the first character shown
     tmux.Keys("7");
@@ -992,7 +993,8 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
     LINUX_ONLY();
     Tmux tmux;
     ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 40, 12)) << tmux.Screen();
-    tmux.Literally(std::string(600, '0'));
+    tmux.Literally(std::string(599, '0') + "9");
+    ASSERT_TRUE(tmux.WaitFor("09\n")) << tmux.Screen();  // drawn to its end
     tmux.Keys("Home");
     ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();
     tmux.Keys("7");

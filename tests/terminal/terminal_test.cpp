@@ -257,8 +257,9 @@ TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEd
     }
 }
 
-// With stty eol, keys typed during a run are the menu's lines as the terminal ends them: 1 and the
-// eol at the menu's prompt, where they end its line, and 2 at the prompt after it.
+// With stty eol, keys typed during a run, once its look holds the kernel's line off, are the
+// menu's lines as the terminal ends them: 1 and the eol at the menu's prompt, where they end its
+// line, and 2 at the prompt after it.
 TEST(KeyPressOnATerminal, AnEolTypedDuringARunEndsTheMenusLine)
 {
     LINUX_ONLY();
@@ -267,10 +268,18 @@ TEST(KeyPressOnATerminal, AnEolTypedDuringARunEndsTheMenusLine)
         termios settings = terminal.Settings();
         settings.c_cc[VEOL] = '\x01';
         ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
-        terminal.Start(OnFakeBoard("read_delay_ms=10", program));
-        const size_t menuAfterRun = EndRunWithKeys(terminal,
-                                                   "1\x01"
-                                                   "2\n");
+        terminal.Start(OnFakeBoard("read_delay_ms=50", program));
+        StartLoopbackRun(terminal);
+        // Typed before, they would be whole lines, echoed where typed and read as such.
+        for (int tries = 0; tries < 400 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
+            terminal.Drain(5ms);
+        terminal.Type(
+            "1\x01"
+            "2\n");
+        ASSERT_TRUE(terminal.WaitFor(SUMMARY)) << program;
+        const std::string menu = OnScreen(text::MENU);
+        ASSERT_TRUE(terminal.WaitFor(menu, terminal.screen.find(SUMMARY))) << program;
+        const size_t menuAfterRun = terminal.screen.find(menu, terminal.screen.find(SUMMARY)) + menu.size();
         const std::string expected = "1^A" + OnScreen(text::BYTE_CONFIG_PROMPT) + "2\r\n";
         EXPECT_TRUE(terminal.WaitFor(expected, menuAfterRun))
             << program << terminal.screen.substr(menuAfterRun);
