@@ -3,6 +3,7 @@
 // cannot happen leaves the line editable, and the terminal's characters are read as its locale
 // has them.
 #include "platform/linux/terminal/core/key_reader.h"
+#include "platform/linux/terminal/core/line_edit.h"
 #include "tests/support/program_under_test.h"
 #include "tests/terminal/editor_session.h"
 #include "tests/terminal/terminal.h"
@@ -154,7 +155,9 @@ struct MovedKey {
     cc_t key;
     std::string keys;
     std::vector<int> sent;
-    bool edited = true;  // with the editor; else on the kernel's line (TERM=dumb)
+    bool edited = true;      // with the editor; else on the kernel's line (TERM=dumb)
+    tcflag_t localOff = 0;   // local settings turned off as well (stty -iexten)
+    std::string shown = "";  // on the screen, where given
 };
 
 void PrintTo(const MovedKey &m, std::ostream *os) { *os << m.name; }
@@ -171,48 +174,100 @@ TEST_P(SttyKeys, KeepTheirMeaning)
     Terminal terminal;
     termios user = terminal.Settings();
     user.c_cc[GetParam().slot] = GetParam().key;
+    user.c_lflag &= ~GetParam().localOff;
     ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
     TerminalStart start = OnFakeBoard("");
     if (!GetParam().edited) start.environment.push_back("TERM=dumb");
     terminal.Start(start);
     AtBytePrompt(terminal, GetParam().edited);
     EXPECT_EQ(FinishAndLeave(terminal, GetParam().keys), GetParam().sent) << terminal.screen;
+    if (!GetParam().shown.empty()) {
+        EXPECT_NE(terminal.screen.find(GetParam().shown), std::string::npos) << terminal.screen;
+    }
 }
 
 std::string EndedBy(char key) { return std::string("12") + key + "3"; }
 
-INSTANTIATE_TEST_SUITE_P(Moved, SttyKeys,
-                         testing::Values(
-                             // Ctrl-B, the editor's own key for a character back
-                             MovedKey{"AMovedWordEraseKeyErasesAWord",
-                                      VWERASE,
-                                      '\x02',
-                                      "12\x02"
-                                      "9",
-                                      {9}},
-                             // with Backspace as Ctrl-H, Esc and DEL at once are Alt-Backspace: the
-                             // line cleared
-                             MovedKey{"EscAndDelAtOnceClearTheLine",
-                                      VERASE,
-                                      '\x08',
-                                      "12\x1b\x7f"
-                                      "7",
-                                      {7}},
-                             MovedKey{"NoQuotingKeyQuotesNothing",
-                                      VLNEXT,
-                                      _POSIX_VDISABLE,
-                                      "23\x16\x01"
-                                      "1",
-                                      {123}},
-                             MovedKey{"EolAsHome", VEOL, '\x01', EndedBy('\x01'), {12, 3}},
-                             MovedKey{"Eol2AsEnd", VEOL2, '\x05', EndedBy('\x05'), {12, 3}},
-                             MovedKey{"EolAsKillToTheEnd", VEOL, '\x0b', EndedBy('\x0b'), {12, 3}},
-                             MovedKey{"EolAsBackspace", VEOL, '\x08', EndedBy('\x08'), {12, 3}},
-                             MovedKey{"Eol2AsEsc", VEOL2, '\x1b', EndedBy('\x1b'), {12, 3}},
-                             MovedKey{"EolOnTheKernelsLine", VEOL, '\x01', EndedBy('\x01'), {12, 3}, false},
-                             MovedKey{
-                                 "Eol2OnTheKernelsLine", VEOL2, '\x05', EndedBy('\x05'), {12, 3}, false}),
-                         NameOf<MovedKey>);
+// The key that ended the line stays shown where it was typed, and the answer follows it on its row.
+const std::string ENDED_12 = "The Byte value  12 is sent";
+
+INSTANTIATE_TEST_SUITE_P(
+    Moved, SttyKeys,
+    testing::Values(
+        // Ctrl-B, the editor's own key for a character back
+        MovedKey{"AMovedWordEraseKeyErasesAWord",
+                 VWERASE,
+                 '\x02',
+                 "12\x02"
+                 "9",
+                 {9}},
+        // with Backspace as Ctrl-H, Esc and DEL at once are Alt-Backspace: the
+        // line cleared
+        MovedKey{"EscAndDelAtOnceClearTheLine",
+                 VERASE,
+                 '\x08',
+                 "12\x1b\x7f"
+                 "7",
+                 {7}},
+        MovedKey{"NoQuotingKeyQuotesNothing",
+                 VLNEXT,
+                 _POSIX_VDISABLE,
+                 "23\x16\x01"
+                 "1",
+                 {123}},
+        MovedKey{"EolAsHome",
+                 VEOL,
+                 '\x01',
+                 EndedBy('\x01'),
+                 {12, 3},
+                 true,
+                 0,
+                 text::BYTE_PROMPT + "12^A" + ENDED_12},
+        // the line with its eol is the history's
+        MovedKey{"EolKeptInTheHistory", VEOL, '\x01', "12\x01" + UP + "3", {12, 12}},
+        // at the longest line the kernel's holds, the eol still goes in
+        MovedKey{"EolAtTheLongestLine",
+                 VEOL,
+                 '\x01',
+                 std::string(LINE_BYTES - 3, '0') + EndedBy('\x01'),
+                 {12, 3},
+                 true,
+                 0,
+                 "0012^A" + ENDED_12},
+        MovedKey{"EolWithoutIexten", VEOL, '\x01', EndedBy('\x01'), {12, 3}, true, IEXTEN},
+        // the first byte past ASCII, shown as its code
+        MovedKey{"EolPastAscii",
+                 VEOL,
+                 0x80,
+                 EndedBy('\x80'),
+                 {12, 3},
+                 true,
+                 0,
+                 text::BYTE_PROMPT + "12<80>" + ENDED_12},
+        // eol2 is no line end without iexten: Ctrl-D after it hands the keys over
+        MovedKey{"Eol2OffWithoutIexten",
+                 VEOL2,
+                 '\x02',
+                 "12\x02\x04"
+                 "3\r7",
+                 {12, 7},
+                 true,
+                 IEXTEN},
+        MovedKey{"Eol2OffWithoutIextenOnTheKernelsLine",
+                 VEOL2,
+                 '\x02',
+                 "12\x02\x04"
+                 "3\r7",
+                 {12, 7},
+                 false,
+                 IEXTEN},
+        MovedKey{"Eol2AsEnd", VEOL2, '\x05', EndedBy('\x05'), {12, 3}},
+        MovedKey{"EolAsKillToTheEnd", VEOL, '\x0b', EndedBy('\x0b'), {12, 3}},
+        MovedKey{"EolAsBackspace", VEOL, '\x08', EndedBy('\x08'), {12, 3}},
+        MovedKey{"Eol2AsEsc", VEOL2, '\x1b', EndedBy('\x1b'), {12, 3}},
+        MovedKey{"EolOnTheKernelsLine", VEOL, '\x01', EndedBy('\x01'), {12, 3}, false},
+        MovedKey{"Eol2OnTheKernelsLine", VEOL2, '\x05', EndedBy('\x05'), {12, 3}, false}),
+    NameOf<MovedKey>);
 
 // Keys typed during a run wait unechoed, and the editor draws them at the next prompt: a Ctrl-D
 // after them ends the run but not the input, and they are erased there like anything typed.
@@ -522,7 +577,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "7",
                                57},
                     // the kernel's word erase, with letters of every script
-                    Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5}),
+                    Characters{"WordEraseOverLetters", "C.UTF-8", "5\xc3\xa9-\xd0\xb6\x17", 5},
+                    // a mark shown as its code (after a tab it has nothing to stand on) is no letter
+                    Characters{"WordEraseOverAMarkShownAsItsCode", "C.UTF-8", "5\t\xd8\x9a\x17", 0}),
     NameOf<Characters>);
 
 // A character set that no locale of the system's reads (a Latin-1 locale named but not installed)

@@ -185,12 +185,106 @@ INSTANTIATE_TEST_SUITE_P(
         Editing{"LeftCutAfterItsEsc", "25\x1b", 215, "", {}, "[D1"},
         Editing{"HomeCutAfterItsEsc", "55\x1b", 155, "", {}, "OH1"},
         Editing{"LeftCutByAFifthOfASecond", "25\x1b", 215, "", {}, "[D1", 200},
+        // later than the timeout, a lone Esc, and the rest typed as itself
+        Editing{"LeftCutByMoreThanTheTimeout", "25\x1b", 0, "", {}, "[D1", 800},
         Editing{"AltBCutAfterItsEsc", "34\x1b", 134, "", {}, "b1"},
         Editing{"DeleteCutAfterItsDigit", "123" + LEFT + LEFT + "\x1b[3", 13, "", {}, "~"},
         // after a lone Esc, a key that goes on with none: the line cleared, then that key
         Editing{"EscThenADigitApart", "12\x1b", 7, "", {}, "7"},
         Editing{"EscThenEnterApart", "12\x1b", 7, "", {0, 7}, "\r7"}),
     NameOf<Editing>);
+
+// At choice 5's prompt with the editor reading, keys typed and drawn: returns where the screen
+// ended then.
+size_t AtBytePromptWithKeysDrawn(Terminal &terminal, const std::string &keys)
+{
+    terminal.Start(OnFakeBoard(""));
+    EXPECT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("5\r");
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+    WaitForEditor(terminal);
+    const size_t from = terminal.screen.size();
+    terminal.Type(keys);
+    EXPECT_TRUE(terminal.WaitFor(keys, from)) << terminal.screen.substr(from);
+    return terminal.screen.size();
+}
+
+// The line drawn whole at the prompt, the cursor as the column given puts it (none: at the end).
+std::string DrawnWhole(const std::string &line, const std::string &cursorMove = "")
+{
+    return "\r\x1b[J" + text::BYTE_PROMPT + line + cursorMove;
+}
+
+// A key whose bytes come apart (Esc [, then D 300 ms later) leaves the line shown as it is while
+// the rest is awaited: nothing is drawn meanwhile.
+TEST(KeysComingApart, TheLineStaysShownWhileASequenceWaits)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "25");
+    terminal.Type("\x1b[");
+    ASSERT_TRUE(terminal.WaitForInputRead());
+    terminal.Drain(300ms);  // the key's bytes apart, as over a slow link
+    EXPECT_EQ(terminal.screen.substr(drawn), "");
+    terminal.Type("D1\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{215}) << terminal.screen;
+}
+
+// Alt-b whose b comes after the Esc was shown alone (the line cleared): the line is drawn again,
+// the cursor before 34.
+TEST(KeysComingApart, AltBAfterTheEscWasShownDrawsTheLineAgain)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "34");
+    terminal.Type("\x1b");
+    ASSERT_TRUE(terminal.WaitFor(DrawnWhole(""), drawn)) << terminal.screen.substr(drawn);
+    const size_t cleared = terminal.screen.find(DrawnWhole(""), drawn) + DrawnWhole("").size();
+    terminal.Type("b");
+    const std::string again = DrawnWhole("34", "\r\x1b[" + std::to_string(text::BYTE_PROMPT.size()) + "C");
+    EXPECT_TRUE(terminal.WaitFor(again, cleared)) << terminal.screen.substr(cleared);
+    terminal.Type("1\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{134}) << terminal.screen;
+}
+
+struct Paste {
+    const char *name;
+    std::string keys;   // in one write, after 12 is drawn
+    std::string drawn;  // the one drawing they make, after the prompt
+    int sent;
+};
+
+void PrintTo(const Paste &p, std::ostream *os) { *os << p.name; }
+
+class Pasted : public testing::TestWithParam<Paste> {};
+
+// Keys that come in one write are applied together and drawn once, as the line then is.
+TEST_P(Pasted, KeysAreDrawnOnceAsTheLineThenIs)
+{
+    LINUX_ONLY();
+    const Paste &p = GetParam();
+    Terminal terminal;
+    const size_t drawn = AtBytePromptWithKeysDrawn(terminal, "12");
+    terminal.Type(p.keys);
+    const std::string drawing = DrawnWhole(p.drawn);
+    EXPECT_TRUE(terminal.WaitFor(drawing, drawn)) << terminal.screen.substr(drawn);
+    EXPECT_EQ(terminal.screen.substr(drawn), drawing);
+    terminal.Type("\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{p.sent}) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Pasted,
+    testing::Values(Paste{"EraseThenCharacters",
+                          "\x7f"
+                          "34",
+                          "134", 134},
+                    Paste{"LeftThenACharacter", LEFT + "3",
+                          "132\r\x1b[" + std::to_string(text::BYTE_PROMPT.size() + 2) + "C", 132}),
+    NameOf<Paste>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
 TEST(History, UpAndDownStepThroughTheSessionsLines)
@@ -322,6 +416,30 @@ TEST_P(HandedOverUnfinished, AQuotedLineEndTypedBeforeTheStartIsInTheLine)
     EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
 }
 
+// Typed before the start with stty eol ^A, 5 Ctrl-A is a line as the kernel's line ended it: shown
+// once, where the terminal echoed it, read as typed (choice 5), and the line after it is its own.
+TEST_P(HandedOverUnfinished, ALineEndedByEolTypedBeforeTheStartIsReadAsTyped)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    termios settings = terminal.Settings();
+    settings.c_cc[VEOL] = '\x01';
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+    terminal.Type("5\x01");
+    ASSERT_TRUE(terminal.WaitForInputQueued(2));
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT)) << terminal.screen;
+    if (GetParam() == std::string("xterm")) WaitForEditor(terminal);
+    terminal.Type("7\r");
+    ASSERT_TRUE(terminal.WaitFor(text::ByteSent(7).substr(0, 20))) << terminal.screen;
+    const size_t sent = terminal.screen.find(text::ByteSent(7).substr(0, 20));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, sent)) << terminal.screen;
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{7}) << terminal.screen;
+    EXPECT_EQ(Occurrences(terminal.screen, "5^A"), 1u) << terminal.screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
 
 // Lines typed before the start join the editor's history: 5 and q typed ahead, then Up Up at the
@@ -343,6 +461,53 @@ TEST(History, LinesTypedBeforeTheStartJoinIt)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
+struct TypedAhead {
+    const char *name;
+    std::string line;   // typed before the start, at choice 5's prompt
+    std::string shown;  // how Up shows it at the next prompt
+    int sent;
+};
+
+void PrintTo(const TypedAhead &t, std::ostream *os) { *os << t.name; }
+
+class TypedBeforeTheStart : public testing::TestWithParam<TypedAhead> {};
+
+// A line typed before the start comes back with Up as it was typed, and is read the same again:
+// what in it makes no character, or stands on nothing, shown as its code.
+TEST_P(TypedBeforeTheStart, ALineComesBackWithUpAsTyped)
+{
+    LINUX_ONLY();
+    const TypedAhead &t = GetParam();
+    Terminal terminal;
+    const std::string typed = "5\r" + t.line + "\r";
+    terminal.Type(typed);
+    ASSERT_TRUE(terminal.WaitForInputQueued(typed.size()));
+    TerminalStart start = OnFakeBoard("");
+    start.environment.push_back("LC_ALL=C.UTF-8");
+    terminal.Start(start);
+    const std::string sent = text::ByteSent(t.sent).substr(0, 20);
+    ASSERT_TRUE(terminal.WaitFor(sent)) << terminal.screen;
+    const size_t first = terminal.screen.find(sent);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, first));
+    WaitForEditor(terminal);
+    terminal.Type(UP);
+    EXPECT_TRUE(terminal.WaitFor(text::BYTE_PROMPT + t.shown, first)) << terminal.screen.substr(first);
+    terminal.Type("\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), (std::vector<int>{t.sent, t.sent})) << terminal.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(History, TypedBeforeTheStart,
+                         testing::Values(TypedAhead{"AByteOfNoCharacter",
+                                                    "1\xc3"
+                                                    "2",
+                                                    "1<C3>2", 1},
+                                         TypedAhead{"ALoneCombiningMarkFirst",
+                                                    "\xcc\x81"
+                                                    "165",
+                                                    "<U+0301>165", 0}),
+                         NameOf<TypedAhead>);
+
 // On the kernel's line, on a slow terminal (150 ms a write, a serial line at a low rate), a run
 // begun: its layout answer read.
 void StartRunOnASlowTerminal(Terminal &terminal)
@@ -355,8 +520,8 @@ void StartRunOnASlowTerminal(Terminal &terminal)
 }
 
 // On the kernel's line, a key typed during a run, taken by the run's look, then Enter while the
-// program writes to a slow terminal: they are the menu's next line, in the order typed (Enter was
-// read first, as an empty line, and 3 after it).
+// program writes to a slow terminal: they are the menu's next line, in the order typed, shown at
+// its prompt as typed before choice 3's answer.
 TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
 {
     LINUX_ONLY();
@@ -364,8 +529,12 @@ TEST(KeysDuringARunOnTheKernelsLine, AKeyThenEnterAreTheMenusLine)
     StartRunOnASlowTerminal(terminal);
     terminal.Type("3");
     ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
+    const size_t summary = terminal.screen.find("Values written");
     terminal.Type("\r");
     ASSERT_TRUE(terminal.WaitFor("Byte value received from GPIO")) << terminal.screen;
+    EXPECT_NE(terminal.screen.find(OnScreen(text::MENU) + "3\r\nByte value received from GPIO", summary),
+              std::string::npos)
+        << terminal.screen.substr(summary);
     EXPECT_EQ(terminal.screen.find("Please enter a valid option"), std::string::npos) << terminal.screen;
     terminal.Type("q\r");
     EXPECT_EQ(terminal.Wait(), 0);
@@ -488,35 +657,57 @@ TEST(WaitingInput, CtrlDOnAnEmptyLineEndsAsQuit)
     }
 }
 
-class EndingSignal : public testing::TestWithParam<int> {};
+struct Ending {
+    const char *name;
+    int signal;
+    std::string key;        // the key typed for it; none: sent with kill, as from another terminal
+    tcflag_t localOff = 0;  // local settings turned off before the start (stty -echoctl)
+};
 
-// A signal that ends the program in the middle of a line (Ctrl-C for SIGINT, another sent to it)
-// ends it by that signal, with the terminal as it was.
-TEST_P(EndingSignal, MidLineLeavesTheSettingsAsTheyWere)
+void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
+
+class EndingSignal : public testing::TestWithParam<Ending> {};
+
+// A signal that ends the program in the middle of a line ends it by that signal, with the terminal
+// as it was, and leaves after the line what the kernel's line leaves: a key typed echoes as the
+// kernel echoes it (^C, or the key itself with -echoctl), a signal sent with kill echoes nothing.
+TEST_P(EndingSignal, MidLineLeavesTheTerminalAsTheKernelsLine)
 {
     LINUX_ONLY();
-    Terminal terminal;
-    terminal.Start(OnFakeBoard(""));
-    const termios before = terminal.Settings();
-    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
-    terminal.Type("5\r");
-    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
-    WaitForEditor(terminal);
-    terminal.Type("12");
-    ASSERT_TRUE(terminal.WaitFor("12", terminal.screen.find(text::BYTE_PROMPT)));
-    if (GetParam() == SIGINT)
-        terminal.Type("\x03");
-    else
-        kill(terminal.child, GetParam());
-    const int status = terminal.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
-    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+    const Ending &e = GetParam();
+    std::string afterTheLine[2];
+    for (const bool edited : {true, false}) {
+        Terminal terminal;
+        termios user = terminal.Settings();
+        user.c_lflag &= ~e.localOff;
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &user), 0);
+        terminal.Start(DemoOnFakeBoard("", EDITOR, edited ? "xterm" : "dumb"));
+        const termios before = terminal.Settings();
+        ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+        terminal.Type("5\r");
+        ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
+        if (edited) WaitForEditor(terminal);
+        const size_t prompt = terminal.screen.find(text::BYTE_PROMPT);
+        terminal.Type("12");
+        ASSERT_TRUE(terminal.WaitFor("12", prompt));
+        if (e.key.empty())
+            kill(terminal.child, e.signal);
+        else
+            terminal.Type(e.key);
+        const int status = terminal.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == e.signal) << status;
+        EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+        afterTheLine[edited ? 0 : 1] = terminal.screen.substr(terminal.screen.find("12", prompt) + 2);
+    }
+    EXPECT_EQ(afterTheLine[0], afterTheLine[1]) << "with the editor, then on the kernel's line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(sigabbrev_np(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(Ending{"CtrlC", SIGINT, "\x03"},
+                                         Ending{"CtrlCWithoutEchoctl", SIGINT, "\x03", ECHOCTL},
+                                         Ending{"KillInt", SIGINT, ""}, Ending{"KillTerm", SIGTERM, ""},
+                                         Ending{"KillHup", SIGHUP, ""}),
+                         NameOf<Ending>);
 
 // With standard output not on the terminal, its file gets the dialogue's own bytes and nothing
 // of an editor: no carriage return, no escape sequence.
@@ -654,6 +845,69 @@ TEST(RenderedScreen, NoSizeReportedIsTheTypesWidth)
     tmux.Keys("C-u 4 Enter");
     ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
 }
+
+// A terminal type of the test's own, 40 columns by 12 rows, compiled with tic into a private
+// terminfo database: a width and height that are not the defaults'.
+struct SmallTerminalType {
+    std::string directory = MakeTemporaryDirectory();
+    bool compiled = false;
+    SmallTerminalType()
+    {
+        const std::string source = directory + "/velmor-small.src";
+        WriteWholeFile(
+            source, "velmor-small|a terminal of 40 columns and 12 rows,\n\tcols#40, lines#12, use=xterm,\n");
+        compiled = system(("tic -x -o " + directory + " " + source + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~SmallTerminalType() { RemoveDirectory(directory); }
+};
+
+class NoSizeReported : public testing::TestWithParam<std::string> {};
+
+// A terminal that reports no width, no height, or neither (a serial console: stty cols 0 rows 0)
+// takes what it does not report from its type's terminfo entry: a line past the width is edited in
+// place, the prompt drawn once, Left moves, and in a line taller than the screen Home stays on it.
+TEST_P(NoSizeReported, TheTypesSizeStandsForWhatIsNotReported)
+{
+    LINUX_ONLY();
+    const SmallTerminalType type;
+    ASSERT_TRUE(type.compiled) << "tic could not compile the entry";
+    TerminalStart start = DemoOnFakeBoard("", EDITOR, "velmor-small");
+    start.environment.push_back("TERMINFO=" + type.directory);
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(40, 12));
+    tmux.Literally(CommandOf(start, GetParam() + "; "));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT)) << tmux.Screen();
+    tmux.Literally("1" + std::string(59, '0'));
+    tmux.Keys("BSpace BSpace BSpace Left 5");
+    // The prompt takes 31 of the 40 columns: the line is drawn over three rows.
+    const std::string line = "1" + std::string(55, '0') + "50";
+    EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + line.substr(0, 9) + "\n" + line.substr(9, 40) + "\n" +
+                             line.substr(49) + "\n"))
+        << tmux.Screen();
+    EXPECT_EQ(Occurrences(tmux.Settled(), text::BYTE_PROMPT), 1u) << tmux.Screen();
+    tmux.Keys("C-u");
+    tmux.Literally(std::string(1999, '0') + "9");
+    ASSERT_TRUE(tmux.WaitFor("09\n")) << tmux.Screen();  // drawn to its end
+    tmux.Keys("Home");
+    ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();  // on the first character shown
+    tmux.Keys("7");
+    ASSERT_TRUE(tmux.WaitFor("7")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    EXPECT_EQ(screen.substr(0, screen.find('\n')), "7" + std::string(39, '0')) << screen;
+    tmux.Keys("End C-u 4 Enter");
+    EXPECT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, NoSizeReported,
+                         testing::Values("stty cols 0 rows 0", "stty cols 0", "stty rows 0"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             return info.param == "stty cols 0 rows 0" ? std::string("Neither")
+                                    : info.param == "stty cols 0"      ? std::string("NoWidth")
+                                                                       : std::string("NoHeight");
+                         });
 
 // Output that is not processed (stty -onlcr, -opost) leaves the cursor where a line end found it:
 // the kernel's line is read there, and the prompt stands once as it does.
@@ -802,14 +1056,34 @@ TEST(RenderedScreen, HomeInALineTallerThanTheScreenStaysOnTheLine)
     LINUX_ONLY();
     Tmux tmux;
     ASSERT_TRUE(StartAtBytePromptInTmux(tmux, 40, 12)) << tmux.Screen();
-    tmux.Literally(std::string(600, '0'));
+    tmux.Literally(std::string(599, '0') + "9");
+    ASSERT_TRUE(tmux.WaitFor("09\n")) << tmux.Screen();  // drawn to its end
     tmux.Keys("Home");
+    ASSERT_TRUE(tmux.WaitForCursor(0, 0)) << tmux.Screen();
     tmux.Keys("7");
     ASSERT_TRUE(tmux.WaitFor("7")) << tmux.Screen();
     const std::string screen = tmux.Settled();
     EXPECT_EQ(screen.substr(0, screen.find('\n')), "7" + std::string(39, '0')) << screen;
     tmux.Keys("End C-u 4 Enter");
     ASSERT_TRUE(tmux.WaitFor("The Byte value  4 is sent")) << tmux.Screen();
+}
+
+// DISABLED: a fault of the editor today. Home and a key that come in one read (typed fast, or
+// pasted) in a line taller than the screen: Home takes the cursor to the line's first character,
+// scrolled away above the screen, and the key goes in there, unseen; typed apart, it goes in before
+// the first character shown, as the screen has it. The cursor is kept on the screen only when a
+// drawing is made, and keys read together are drawn once, after all of them.
+TEST(RenderedScreen, DISABLED_HomeAndAKeyTogetherInALineTallerThanTheScreenStayOnIt)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    const winsize small = {12, 40, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &small), 0);
+    AtBytePromptWithKeysDrawn(terminal, "1" + std::string(599, ' '));
+    terminal.Type(HOME + "7\rq\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    // 7 goes in among the blanks still on the screen, after the 1 that has scrolled away.
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{1}) << terminal.screen;
 }
 
 // The row the cursor stands on, in a screen tmux shows.

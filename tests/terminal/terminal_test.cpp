@@ -257,6 +257,66 @@ TEST(KeyPressOnATerminal, LinesTypedAheadKeepTheirEndsAndAnUnfinishedLineStaysEd
     }
 }
 
+// With stty eol, keys typed during a run, once its look holds the kernel's line off, are the
+// menu's lines as the terminal ends them: 1 and the eol at the menu's prompt, where they end its
+// line, and 2 at the prompt after it.
+TEST(KeyPressOnATerminal, AnEolTypedDuringARunEndsTheMenusLine)
+{
+    LINUX_ONLY();
+    for (const std::string &program : {PUSHES_KEYS_BACK, SHOWS_KEYS_ITSELF}) {
+        Terminal terminal;
+        termios settings = terminal.Settings();
+        settings.c_cc[VEOL] = '\x01';
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &settings), 0);
+        terminal.Start(OnFakeBoard("read_delay_ms=50", program));
+        StartLoopbackRun(terminal);
+        // Typed before, they would be whole lines, echoed where typed and read as such.
+        for (int tries = 0; tries < 400 && (terminal.Settings().c_lflag & ICANON) != 0; ++tries)
+            terminal.Drain(5ms);
+        terminal.Type(
+            "1\x01"
+            "2\n");
+        ASSERT_TRUE(terminal.WaitFor(SUMMARY)) << program;
+        const std::string menu = OnScreen(text::MENU);
+        ASSERT_TRUE(terminal.WaitFor(menu, terminal.screen.find(SUMMARY))) << program;
+        const size_t menuAfterRun = terminal.screen.find(menu, terminal.screen.find(SUMMARY)) + menu.size();
+        const std::string expected = "1^A" + OnScreen(text::BYTE_CONFIG_PROMPT) + "2\r\n";
+        EXPECT_TRUE(terminal.WaitFor(expected, menuAfterRun))
+            << program << terminal.screen.substr(menuAfterRun);
+        EXPECT_EQ(terminal.screen.substr(menuAfterRun, expected.size()), expected) << program;
+        terminal.Type("q\n");
+        EXPECT_EQ(terminal.Wait(), 0) << program << terminal.screen.substr(menuAfterRun);
+    }
+}
+
+// Ctrl-Z typed during a run where no job-control shell can stop the program (its group is the
+// terminal's own): the run goes on, and Enter still ends it.
+TEST(KeyPressOnATerminal, ACtrlZThatCannotStopLeavesTheRunGoing)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Start(OnFakeBoard("read_delay_ms=150"));
+    ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
+    terminal.Type("7\n");
+    ASSERT_TRUE(terminal.WaitFor("1-Disable"));
+    terminal.Type("0\n");  // verbose: each value shows as it is written
+    ASSERT_TRUE(terminal.WaitFor(LAYOUT_ASKED));
+    terminal.Type("0\n");
+    ASSERT_TRUE(terminal.WaitFor("Output: 0x"));
+    terminal.Type("\x1a");
+    ASSERT_TRUE(terminal.WaitFor("^Z"));
+    // Two values more: the one being written when the key came, and one after it.
+    const size_t stopKey = terminal.screen.find("^Z");
+    ASSERT_TRUE(terminal.WaitFor("Output: 0x", stopKey));
+    EXPECT_TRUE(terminal.WaitFor("Output: 0x", terminal.screen.find("Output: 0x", stopKey) + 1))
+        << "the run froze";
+    terminal.Type("\n");
+    ASSERT_TRUE(terminal.WaitFor(SUMMARY)) << terminal.screen;
+    EXPECT_LT(CountAfter(terminal.screen, 0), 16);
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
 // A line typed is one answer however long: the rest of a long menu line never answers the prompt
 // of the choice it runs, and a long answer is read to its last digit and written once.
 TEST(LinesOnATerminal, ALongLineIsOneAnswer)

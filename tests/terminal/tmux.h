@@ -40,6 +40,16 @@ struct Tmux {
     }
     // Where the cursor stands: its column and row on the visible screen.
     std::pair<long, long> Cursor() const { return Shown("#{cursor_x} #{cursor_y}"); }
+    // Waits until the cursor stands at the column and row given.
+    bool WaitForCursor(long column, long row) const
+    {
+        using namespace std::chrono_literals;
+        for (int tries = 0; tries < 200; ++tries) {
+            if (Cursor() == std::pair<long, long>{column, row}) return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    }
     // The process the shell in the window runs as its job, or -1.
     pid_t JobOfShell() const
     {

@@ -148,6 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                "1\x80\xe6\x97"
                "2"},
               "<FF> <C3> 1 <80> <E6 97> 2"},
+        // printable and a column wide in the locale: only its joining shows it as its code
+        Typed{"ASoftHyphenShowsAsItsCode",
+              {"1\xc2\xad"
+               "65"},
+              "1 <U+00AD> 6 5"},
         Typed{"ACharacterCutShortByTheLineEnd", {"1\xc3\n"}, "1 <C3> enter"},
         Typed{"ACharacterCutShortByKill", {"1\xc3\x15"}, "1 <C3> kill"}),
     [](const testing::TestParamInfo<Typed> &info) { return std::string(info.param.name); });
