@@ -3,12 +3,14 @@
 // same screen.
 #include "platform/linux/terminal/core/line_render.h"
 
-#include <cstdio>
 #include <cstring>
+#include <limits>
 
 static constexpr size_t TAB_WIDTH = 8;
 static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^A, DEL as ^?
-static constexpr size_t SEQUENCE_SIZE = 24;
+static constexpr size_t DECIMAL_BASE = 10;
+// The introducer (ESC [), a count of at most digits10 + 1 digits, and the final byte.
+static constexpr size_t SEQUENCE_SIZE = 2 + std::numeric_limits<size_t>::digits10 + 1 + 1;
 static constexpr char CURSOR_UP = 'A';       // CUU
 static constexpr char CURSOR_FORWARD = 'C';  // CUF
 const char ERASE_TO_SCREEN_END[] = "\x1b[J";
@@ -116,9 +118,18 @@ static ScreenPosition PutCharacter(Output *output, const LineCharacter &characte
 static size_t MoveSequence(char final, size_t count, char (&sequence)[SEQUENCE_SIZE])
 {
     if (count == 0) return 0;
-    const int length = count == 1 ? snprintf(sequence, sizeof sequence, "\x1b[%c", final)
-                                  : snprintf(sequence, sizeof sequence, "\x1b[%zu%c", count, final);
-    return length > 0 ? static_cast<size_t>(length) : 0;
+    size_t length = 0;
+    sequence[length++] = '\x1b';
+    sequence[length++] = '[';
+    if (count > 1) {
+        char digits[SEQUENCE_SIZE];  // from the last
+        size_t digitCount = 0;
+        for (; count > 0; count /= DECIMAL_BASE)
+            digits[digitCount++] = static_cast<char>('0' + count % DECIMAL_BASE);
+        while (digitCount > 0) sequence[length++] = digits[--digitCount];
+    }
+    sequence[length++] = final;
+    return length;
 }
 
 static void PutMove(Output *output, char final, size_t count)
