@@ -207,7 +207,9 @@ static const char *PromptRow(size_t width)
 
 // The prompt's row and the line as the kernel's line echoes them, a tab as the blanks the layout
 // gives it: in one string kept from run to run, since a run's allocations cost more than its checks.
-static const std::string &Echoed(const LineCharacter *prompt, size_t promptCount, size_t width)
+// *end: where the line's layout ends it.
+static const std::string &Echoed(const LineCharacter *prompt, size_t promptCount, size_t width,
+                                 ScreenPosition *end)
 {
     static std::string echoed;
     echoed.assign(PromptRow(width));
@@ -223,6 +225,7 @@ static const std::string &Echoed(const LineCharacter *prompt, size_t promptCount
         }
         at = after;
     }
+    *end = at;
     return echoed;
 }
 
@@ -240,6 +243,7 @@ struct Session {
     // g_once holds the prompt and this many of the line's characters, written once, while valid:
     // a character added at the end is written to it alone, so that a check costs what changed.
     size_t onceCount = 0;
+    ScreenPosition onceEnd = {0, 0};  // where the layout ends the line written once
     bool onceValid = false;
 
     Session(size_t height, size_t columns) : width(columns)
@@ -285,11 +289,12 @@ struct Session {
         if (oneAdded && added.form != FORM_TAB && !standsOnTheOneBefore) {
             char form[DRAWN_FORM_SIZE];
             g_once.Write(form, DrawnForm(added, form));
+            PlaceCharacter(added, onceEnd, width, &onceEnd);
             onceCount = g_edit.count;
             return;
         }
         g_once.Reset(screen.rows, width);
-        g_once.Write(Echoed(prompt, promptCount, width));
+        g_once.Write(Echoed(prompt, promptCount, width, &onceEnd));
         onceCount = g_edit.count;
         onceValid = true;
     }
@@ -299,8 +304,7 @@ struct Session {
     void Check() const
     {
         const Screen &once = g_once;
-        const ScreenPosition promptEnd = PlaceCharacters(prompt, promptCount, {0, 0}, width);
-        const ScreenPosition end = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, width);
+        const ScreenPosition end = onceEnd;
         const int drawingRows = static_cast<int>(end.row) + 1;
         const int shownRows =
             drawingRows < static_cast<int>(screen.rows) ? drawingRows : static_cast<int>(screen.rows);
