@@ -25,13 +25,18 @@ void Say(const char *format, ...)
     fprintf(stderr, "%s%s\n", SPEAKER, line);
 }
 
+// The devices' path is cut to this length, so that the advice after it never is.
+static constexpr int DEVICES_SHOWN = 256;
+
 const char *AccessHint(const char *devices, char (&hint)[ACCESS_HINT_SIZE])
 {
-    snprintf(
-        hint, sizeof hint,
-        "access is usually given by the device's group (ls -l %.256s; then, for example, adduser $USER gpio "
-        "and a new login)",
-        devices);
+    // Where the devices' group is root (Debian's udev gives GPIO chips none), joining it is no
+    // answer: the manual page shows a rule that gives them one.
+    snprintf(hint, sizeof hint,
+             "access is usually given by the device's group (ls -l %.*s shows it: adduser $USER GROUP and "
+             "log in again, as with Raspberry Pi OS's gpio; where it is root, as on Debian, a udev rule can "
+             "give one: man velmor-gpio-demo)",
+             DEVICES_SHOWN, devices);
     return hint;
 }
 

@@ -13,7 +13,7 @@ void Say(const char *format, ...) GPIOCHIP_PRINTF(1, 2);
 
 // How access to GPIO chips is usually given, for a refusal for lack of permission: for the
 // devices named ("/dev/gpiochip0", or "/dev/gpiochip*").
-constexpr size_t ACCESS_HINT_SIZE = 384;
+constexpr size_t ACCESS_HINT_SIZE = 512;
 const char *AccessHint(const char *devices, char (&hint)[ACCESS_HINT_SIZE]);
 
 // A list for a message: comma-separated items in the order added, up to its size; every item

@@ -8,18 +8,17 @@
 // is noted in the cursor's row, here alone.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
-#include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/terminal_locale.h"
+#include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/terminal/terminal_output.h"
+#include "platform/linux/whole_write.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 enum StreamForm { FORM_UNKNOWN, FORM_BYTES, FORM_CONVERTED };
@@ -80,29 +79,12 @@ static StreamForm FormOf(ConsoleStream stream)
     return form;
 }
 
-// Writes all of it, waiting whenever the descriptor is not ready. False with the reason otherwise.
-static bool WriteWhole(int fd, const char *data, size_t length, SystemError *error)
+// A terminal's text goes through its one writer; everything else as it is.
+static bool WriteOut(ConsoleStream stream, const char *data, size_t length, SystemError *error)
 {
-    while (length > 0) {
-        const ssize_t written = write(fd, data, length);
-        if (written > 0) {
-            data += written;
-            length -= static_cast<size_t>(written);
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A hung-up terminal or a broken stream is never waited on: the next write says why,
-            // or it is taken for EIO.
-            pollfd request = {fd, POLLOUT, 0};
-            if (poll(&request, 1, -1) > 0 && (request.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-                (request.revents & POLLOUT) == 0) {
-                *error = {EIO, 0};
-                return false;
-            }
-        } else if (written == 0 || errno != EINTR) {
-            *error = {written == 0 ? EIO : errno, 0};
-            return false;
-        }
-    }
-    return true;
+    const int fd = StreamDescriptor(stream);
+    if (FormOf(stream) == FORM_CONVERTED) return WriteTerminalText(fd, data, length, error);
+    return WriteWhole(fd, data, length, error);
 }
 
 // Once standard output could not be written, nothing more goes to it: the output ends where the
@@ -112,17 +94,16 @@ bool FlushStandardOutput(SystemError *error)
     const size_t length = g_pendingLength;
     g_pendingLength = 0;
     if (StandardOutputFailed()) return false;
-    return WriteWhole(StreamDescriptor(CONSOLE_OUT), g_pending, length, error);
+    return WriteOut(CONSOLE_OUT, g_pending, length, error);
 }
 
 // Standard output gathers in its buffer, to each line end on a terminal; standard error goes at
 // once, so a report shows between what stands around it.
 static void Put(ConsoleStream stream, const char *bytes, size_t length)
 {
-    if (FormOf(stream) == FORM_CONVERTED) NoteScreenText(bytes, length);
     if (stream == CONSOLE_ERR) {
         SystemError error = {0, 0};
-        if (!WriteWhole(StreamDescriptor(stream), bytes, length, &error)) NoteReportLost();
+        if (!WriteOut(stream, bytes, length, &error)) NoteReportLost();
         return;
     }
     const bool lineEnds = g_terminal[CONSOLE_OUT] && memchr(bytes, '\n', length) != nullptr;
@@ -136,31 +117,6 @@ static void Put(ConsoleStream stream, const char *bytes, size_t length)
         length -= taken;
     }
     if (lineEnds) ConsoleFlush();
-}
-
-bool WriteToTerminal(const char *bytes, size_t length)
-{
-    ConsoleFlush();
-    SystemError error = {0, 0};
-    if (StandardOutputFailed()) return false;
-    if (WriteWhole(StreamDescriptor(CONSOLE_OUT), bytes, length, &error)) return true;
-    NoteStandardOutputFailure(error);
-    return false;
-}
-
-bool WriteLineEndToTerminal()
-{
-    if (!WriteToTerminal("\n", 1)) return false;
-    NoteScreenRowEnd();
-    return true;
-}
-
-void NoteKernelEcho(const unsigned char *bytes, size_t count)
-{
-    if (!StandardInputIsTerminal() || memchr(bytes, '\n', count) == nullptr) return;
-    termios settings;
-    if (tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & (ECHO | ECHONL)) != 0)
-        NoteScreenRowEnd();
 }
 
 static void WriteConverted(ConsoleStream stream, const char *text, size_t length)

@@ -8,6 +8,7 @@
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/key_queue.h"
 #include "platform/linux/terminal/terminal_modes.h"
+#include "platform/linux/terminal/terminal_read.h"
 
 #include <cstdint>
 #include <ctime>
@@ -76,7 +77,7 @@ bool ConsoleKeyPressWaiting()
     // A continue in the foreground puts the editor's settings back first, so keys typed after it
     // wait unechoed too; or, with echo turned off meanwhile, hands the terminal to its own line.
     KeepEditorSettings();
-    const bool waiting = EditorHoldsTerminal() ? InForeground() && LineOrEndWaiting() : TakeWaitingKeys();
+    const bool waiting = EditorHoldsTerminal() ? InForeground() && TerminalInputWaiting() : TakeWaitingKeys();
     g_noKeyStands = !waiting;
     g_noKeyAtNs = g_clockReadAtNs = CoarseNs();
     g_noKeyAtRead = reads;

@@ -3,6 +3,7 @@
 // own reason, which the C runtime holds in _doserrno. Redirected input's first bytes are looked
 // at once: a UTF-8 byte order mark goes, a UTF-16 one is refused.
 #include "platform/console_input.h"
+#include "platform/console_input_read_error.h"
 #include "platform/input_start.h"
 #include "platform/system_error.h"
 
@@ -10,11 +11,8 @@
 #include <windows.h>
 
 static constexpr int READING = 0;
-static constexpr size_t REASON_SIZE = 256;
 
 static int g_state = READING;
-static SystemError g_error = {0, 0};
-static bool g_utf16 = false;
 static bool g_startChecked = false;
 static unsigned char g_start[INPUT_START_SIZE];  // bytes read to see how the input begins
 static size_t g_startCount = 0;
@@ -26,7 +24,7 @@ static int ReadFromStream()
     int c = getc(stdin);
     if (c != EOF) return c;
     if (ferror(stdin)) {
-        g_error = LastStreamError();
+        NoteConsoleReadError(LastStreamError());
         g_state = CONSOLE_READ_ERROR;
     } else {
         g_state = CONSOLE_END_OF_INPUT;
@@ -52,7 +50,7 @@ static void CheckInputStart()
     }
     if (start == INPUT_START_UTF8_MARK) g_startAt = UTF8_MARK_SIZE;
     if (start != INPUT_START_UTF16_MARK) return;
-    g_utf16 = true;
+    NoteUtf16Input();
     g_startAt = g_startCount = 0;
     g_state = CONSOLE_READ_ERROR;
 }
@@ -65,22 +63,10 @@ int ConsoleReadByte()
     return ReadFromStream();
 }
 
-const char *ConsoleReadErrorText()
-{
-    static char text[REASON_SIZE];
-    if (g_state != CONSOLE_READ_ERROR) return nullptr;
-    if (g_utf16) return UTF16_INPUT_REASON;
-    SystemErrorText(g_error, "standard input", text, sizeof text);
-    return text;
-}
-
-const char *ConsoleReadErrorSubject() { return g_utf16 ? UTF16_INPUT_SUBJECT : "standard input"; }
-
 void ConsoleInputReset()
 {
     g_state = READING;
-    g_error = {0, 0};
-    g_utf16 = false;
+    ForgetConsoleReadError();
     g_startChecked = false;
     g_startCount = g_startAt = 0;
     clearerr(stdin);

@@ -30,6 +30,7 @@ static constexpr size_t HEIGHTS = 20;
 static constexpr size_t SETTINGS_BYTES = 10;
 static const char PROMPT[] = "Enter value 0-255 or q to quit:";
 static LineEdit g_edit;
+static KeyReader g_reader;
 static char g_drawing[LongestDrawing(sizeof PROMPT, LINE_BYTES)];
 
 [[noreturn]] static void Broken(const std::string &what)
@@ -386,8 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                (data[8] & 2) != 0,
                                (data[8] & 4) != 0};
     LineEditReset(&g_edit);
-    KeyReaderReset();
-    KeyReaderUseTerminalKeys(keys);
+    KeyReaderInit(&g_reader);
+    KeyReaderUseTerminalKeys(&g_reader, keys);
     Session session(height, width);
     session.screen.Write(PromptRow(width), strlen(PromptRow(width)));
     session.drawn = {0, true, 0, width};
@@ -398,17 +399,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (data[at] == PAUSE) {
-            if (KeyReaderTimesOut() && !session.Apply(KeyReaderTimeout(), character)) return 0;
+            if (KeyReaderTimesOut(g_reader) && !session.Apply(KeyReaderTimeout(&g_reader), character))
+                return 0;
             continue;
         }
         if (data[at] == SHORT_PAUSE) {
-            KeyReaderCameApart();
+            KeyReaderCameApart(&g_reader);
             continue;
         }
-        if (!session.Apply(KeyReaderFeed(data[at], &character), character)) return 0;
+        if (!session.Apply(KeyReaderFeed(&g_reader, data[at], &character), character)) return 0;
         unsigned char again = 0;
-        while (KeyReaderTakeByteToFeedAgain(&again))
-            if (!session.Apply(KeyReaderFeed(again, &character), character)) return 0;
+        while (KeyReaderTakeByteToFeedAgain(&g_reader, &again))
+            if (!session.Apply(KeyReaderFeed(&g_reader, again, &character), character)) return 0;
     }
     return 0;
 }

@@ -37,4 +37,21 @@ TEST(MessageList, ThatFitsIsWhole)
     EXPECT_STREQ(ListText(&list), "0 ZERO, 8 PORT0");
 }
 
+// The advice for a chip the user may not open: the group to join where there is one, and where
+// the group is root, as Debian leaves GPIO chips, that joining it is no answer.
+TEST(AccessHint, NamesTheDevicesAndWhatToDoWhereTheirGroupIsRoot)
+{
+    char hint[ACCESS_HINT_SIZE];
+    EXPECT_STREQ(
+        AccessHint("/dev/gpiochip0", hint),
+        "access is usually given by the device's group (ls -l /dev/gpiochip0 shows it: adduser $USER "
+        "GROUP and log in again, as with Raspberry Pi OS's gpio; where it is root, as on Debian, a udev "
+        "rule can give one: man velmor-gpio-demo)");
+    // a path of any length is cut, never the advice after it
+    const std::string longPath = "/dev/" + std::string(LIST_SIZE, 'x');
+    const std::string cut = AccessHint(longPath.c_str(), hint);
+    EXPECT_EQ(cut.find(longPath), std::string::npos) << cut;
+    EXPECT_TRUE(cut.ends_with(": man velmor-gpio-demo)")) << cut;
+}
+
 }  // namespace

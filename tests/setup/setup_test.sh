@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/setup against stand-ins of apt-get, dpkg-query, sudo and id on a PATH of their own: for
-# build, test and ci it installs exactly the packages of tools/packages that are missing, as root,
-# through sudo, or, with neither, says what to install and fails.
+# build, test, package and ci it installs exactly the packages of tools/packages that are missing,
+# as root, through sudo, or, with neither, says what to install and fails.
 set -uo pipefail
 root="$1"
 work=$(mktemp -d)
@@ -39,6 +39,7 @@ listed() {
   local uses=build
   [ "$1" = test ] && uses="build test"
   [ "$1" = ci ] && uses="build test ci"
+  [ "$1" = package ] && uses="build package"
   for u in $uses; do sed -n "s/^$u: *//p" "$root/tools/packages"; done | tr '\n' ' ' | sed 's/ *$//; s/  */ /g'
 }
 
@@ -51,7 +52,7 @@ setup() {
     >"$work/out" 2>"$work/err"
 }
 
-for use in build test ci; do
+for use in build test package ci; do
   all=$(listed "$use")
   first=${all%% *}
   missing=${all#"$first" }  # the first one installed, the rest missing

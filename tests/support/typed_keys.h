@@ -7,30 +7,48 @@
 
 #include "platform/linux/terminal/core/key_reader.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 inline const std::string SHORT_PAUSE = "<a pause shorter than the key timeout>";
 
+// The time the typing goes by: a pause moves it on, and no test sleeps.
+inline int64_t g_typedKeysMs = 0;
+inline int64_t TypedKeysClock() { return g_typedKeysMs; }
+
 template <typename OnKey>
 void TypeGroups(const std::vector<std::string> &groups, const TerminalKeys &terminal, OnKey onKey)
 {
-    KeyReaderReset();
-    KeyReaderUseTerminalKeys(terminal);
+    static KeyReader reader;
+    KeyReaderInit(&reader);
+    KeyReaderUseTerminalKeys(&reader, terminal);
+    KeyReaderUseClock(&reader, TypedKeysClock);
     for (size_t at = 0; at < groups.size(); ++at) {
         const std::string &group = groups[at];
         if (group == SHORT_PAUSE) continue;
         EditorKey last = KEY_NOTHING;
-        if (at > 0 && groups[at - 1] == SHORT_PAUSE) KeyReaderCameApart();
+        if (at > 0 && groups[at - 1] == SHORT_PAUSE) {
+            g_typedKeysMs += KEY_TIMEOUT_MS / 2;
+            KeyReaderCameApart(&reader);
+        }
         for (const char c : group) {
             unsigned char byte = static_cast<unsigned char>(c);
             LineCharacter character = {};
-            onKey(last = KeyReaderFeed(byte, &character), character);
-            while (KeyReaderTakeByteToFeedAgain(&byte))
-                onKey(last = KeyReaderFeed(byte, &character), character);
+            onKey(last = KeyReaderFeed(&reader, byte, &character), character);
+            while (KeyReaderTakeByteToFeedAgain(&reader, &byte))
+                onKey(last = KeyReaderFeed(&reader, byte, &character), character);
         }
         const bool pausedShort = at + 1 < groups.size() && groups[at + 1] == SHORT_PAUSE;
-        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut() && !pausedShort)
-            onKey(KeyReaderTimeout(), LineCharacter{});
+        if (last == KEY_MORE_NEEDED && KeyReaderTimesOut(reader) && !pausedShort) {
+            // The pause after the group: once the clock has moved past the timeout, the key begun
+            // stands alone.
+            if (KeyReaderWaitMs(reader) == 0) ADD_FAILURE() << "timed out before the pause";
+            g_typedKeysMs += KEY_TIMEOUT_MS;
+            if (KeyReaderWaitMs(reader) != 0) ADD_FAILURE() << "no timeout after the pause";
+            onKey(KeyReaderTimeout(&reader), LineCharacter{});
+        }
     }
 }

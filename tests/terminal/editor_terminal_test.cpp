@@ -429,18 +429,23 @@ TEST(Signals, CtrlCDuringARunLeavesTheSettingsAsTheyWere)
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
 
-// A terminal that hangs up, with SIGHUP ignored, is the end of the input: the program ends as it
-// does there, without spinning.
-TEST(Signals, AHangupWithSighupIgnoredEndsTheInput)
+class Hangup : public testing::TestWithParam<bool> {};
+
+// A terminal that hangs up, with SIGHUP ignored, is the end of the input, with the editor and on
+// the kernel's line alike: the program ends as quit ends it, without spinning, and only the output
+// fails, since nothing could be written after the hangup.
+TEST_P(Hangup, WithSighupIgnoredEndsTheInputAsQuitDoes)
 {
     LINUX_ONLY();
-    const std::string errors = "/tmp/velmor-hangup-errors-" + std::to_string(getpid());
+    const bool edited = GetParam();
+    const std::string errors = "/tmp/velmor-hangup-errors-" + std::to_string(getpid()) + (edited ? "e" : "k");
     Terminal terminal;
     TerminalStart start = OnFakeBoard("");
+    if (!edited) start.environment.push_back("TERM=dumb");
     start.ignoredSignals = {SIGHUP};
     start.errorFile = errors;
     terminal.Start(start);
-    AtBytePrompt(terminal);
+    AtBytePrompt(terminal, edited);
     terminal.Type("12");
     terminal.Drain(100ms);
     const pid_t child = terminal.child;
@@ -455,10 +460,14 @@ TEST(Signals, AHangupWithSighupIgnoredEndsTheInput)
     ASSERT_EQ(ended, child) << "still running after the hangup";
     terminal.child = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    // Only the output fails: nothing could be written after the hangup.
     EXPECT_EQ(ReadWholeFile(errors), "standard output: Input/output error\n");
     unlink(errors.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, Hangup, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WithTheEditor" : "OnTheKernelsLine");
+                         });
 
 struct Characters {
     const char *name;

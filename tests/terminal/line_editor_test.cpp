@@ -679,6 +679,69 @@ TEST(RenderedScreen, UnprocessedOutputIsReadOnTheKernelsLine)
     }
 }
 
+// An answer ended by stty eol stays on its row with no line end after it, as on the kernel's line;
+// the next prompt follows it there, and the editor's drawing of that answer is on the record of the
+// row: a Left arrow at the next prompt moves the cursor and changes no cell, whether the prompt
+// wraps (40 columns) or not (80).
+TEST(RenderedScreen, ALeftArrowAfterAnAnswerEndedByEolChangesNoCell)
+{
+    LINUX_ONLY();
+    for (const int width : {40, 80}) {
+        Tmux tmux;
+        ASSERT_TRUE(tmux.StartShell(width, 20));
+        tmux.Literally(DemoCommand("stty eol ^A; "));
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
+        tmux.Keys("6 Enter");
+        ASSERT_TRUE(tmux.WaitFor("Enter Bit (0-7):or q to quit :")) << tmux.Screen();
+        tmux.Keys("3 C-a");
+        ASSERT_TRUE(tmux.WaitFor("Enter Bit value (0-1):", "", true)) << tmux.Screen();
+        tmux.Keys("1");
+        ASSERT_TRUE(tmux.WaitFor("Enter Bit value (0-1):1", "", true)) << tmux.Screen();
+        const std::string before = tmux.Settled();
+        const std::pair<long, long> cursor = tmux.Cursor();
+        tmux.Keys("Left");
+        for (int tries = 0; tries < 200 && tmux.Cursor() == cursor; ++tries)
+            std::this_thread::sleep_for(10ms);
+        const std::string after = tmux.Settled();
+        EXPECT_EQ(after, before) << width << " columns";
+        const std::pair<long, long> moved = tmux.Cursor();
+        EXPECT_EQ(moved.second, cursor.second) << width << " columns";
+        EXPECT_EQ(moved.first, cursor.first - 1) << width << " columns\n" << after;
+        // the answer ended by eol, the prompt after it and the 1, as the rows of the screen hold them
+        std::string rows = "Enter Bit (0-7):or q to quit :3^AEnter Bit value (0-1):1";
+        for (size_t at = static_cast<size_t>(width); at < rows.size(); at += static_cast<size_t>(width) + 1)
+            rows.insert(at, "\n");
+        EXPECT_NE(after.find(rows), std::string::npos) << width << " columns\n" << after;
+    }
+}
+
+// After Esc, a function key whose bytes come a fifth of a second later: the Esc stood alone and
+// cleared the line, and the key after it draws the line as it then is. What the screen shows is
+// what Enter then reads.
+TEST(RenderedScreen, TheKeyAfterAnEscDrawsTheLineAsItIs)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    tmux.Keys("1 2 Escape");
+    std::this_thread::sleep_for(200ms);  // within the key timeout: the Esc is still undecided
+    tmux.Keys("F5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    const std::string screen = tmux.Settled();
+    const size_t prompt = screen.rfind(text::BYTE_PROMPT);
+    ASSERT_NE(prompt, std::string::npos) << screen;
+    const size_t from = prompt + text::BYTE_PROMPT.size();
+    const std::string shown = screen.substr(from, screen.find('\n', from) - from);
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("The Byte value ")) << tmux.Screen();
+    const std::string answered = tmux.Settled();
+    // An empty line writes the value before it again: 12 is read only where 12 is shown.
+    EXPECT_EQ(answered.find("The Byte value  12 is sent") != std::string::npos, shown == "12")
+        << "shown: \"" << shown << "\"\n"
+        << answered;
+}
+
 // What a terminal draws as nothing is in the line, shown as its code: the number read is the
 // kernel's line's (a soft hyphen pasted from a web page ends it).
 TEST(RenderedScreen, WhatDrawsNothingShowsAsItsCode)

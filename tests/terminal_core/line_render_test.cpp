@@ -189,9 +189,10 @@ void CheckEdits(const Prompted &p, const std::vector<std::pair<EditorKey, LineCh
 LineCharacter Typed(const std::string &bytes)
 {
     Utf8Locale utf8;
-    KeyReaderReset();
+    KeyReader reader;
+    KeyReaderInit(&reader);
     LineCharacter character = {};
-    for (const char c : bytes) KeyReaderFeed(static_cast<unsigned char>(c), &character);
+    for (const char c : bytes) KeyReaderFeed(&reader, static_cast<unsigned char>(c), &character);
     return character;
 }
 

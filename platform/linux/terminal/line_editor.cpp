@@ -1,30 +1,30 @@
 // The line editor of a Linux terminal, the part that touches it: it reads the terminal's bytes into
-// the key reader, hands each key to the line's edit, and writes what the renderer makes of the
-// result through the dialogue's own waiting write. It waits out stops and resizes and draws the
-// line again after them; the terminal's modes belong to terminal_modes.
+// the session's key reader, hands each key to the line's edit, and writes what the renderer makes
+// of the result through the terminal's one writer. It waits out stops and resizes and draws the
+// line again after them; the terminal's modes belong to terminal_modes, its state to the session.
 #include "platform/linux/terminal/line_editor.h"
 #include "platform/linux/standard_streams.h"
 #include "platform/linux/terminal/core/characters.h"
 #include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/core/line_edit.h"
 #include "platform/linux/terminal/core/line_render.h"
-#include "platform/linux/terminal/key_queue.h"
+#include "platform/console_output.h"
+#include "platform/console_output_platform.h"
 #include "platform/linux/terminal/screen_row.h"
 #include "platform/linux/terminal/terminal_locale.h"
 #include "platform/linux/terminal/terminal_modes.h"
 #include "platform/linux/terminal/terminal_output.h"
+#include "platform/linux/terminal/terminal_read.h"
+#include "platform/linux/terminal/terminal_session.h"
+#include "platform/linux/terminal/terminal_size.h"
 #include "platform/linux/terminal/terminal_type.h"
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
 static constexpr size_t DRAWING_SIZE = LongestDrawing(SCREEN_ROW_SIZE, LINE_BYTES);
-static constexpr int NO_TIMEOUT = -1;
-static constexpr long NS_PER_MS = 1000000;
-static constexpr long MS_PER_SECOND = 1000;
 
 // EDITOR_INPUT_ENDED: the terminal would never let the program read in the foreground. Whether
 // the editor holds the terminal is for terminal_modes alone to say.
@@ -35,26 +35,15 @@ enum ByteRead { BYTE_READ, BYTE_TIMED_OUT, BYTE_END, BYTE_ERROR, BYTE_LET_GO };
 
 static EditorState g_state = EDITOR_UNDECIDED;
 static locale_t g_locale = static_cast<locale_t>(nullptr);
-static LineEdit g_edit;
 
-// The line being read: the prompt's row, and what is drawn of it on the screen.
-static LineCharacter g_prompt[SCREEN_ROW_SIZE];
-static size_t g_promptCount = 0;
-static size_t g_width = 0;
-static size_t g_height = 0;
-static ScreenDrawn g_drawn;
-static bool g_letGo = false;         // the editor let the terminal go in the middle of the line
-static bool g_shownCleared = false;  // drawn as a lone Esc would leave it, while the key is undecided
-static bool g_inForeground = false;  // known since the last stop, continue or signal
-static unsigned char g_lineText[LINE_BYTES + 1];
+static unsigned char g_lineText[LINE_BYTES + 1];  // the line read, until the next
 
-// The terminal's own keys, however stty has set them, and what it makes of a carriage return.
+static TerminalSession &S() { return Session(); }
+
+// The terminal's own keys as the user set them, read once for the line.
 static void UseTerminalKeys(const termios &user)
 {
-    KeyReaderUseTerminalKeys({user.c_cc[VERASE], user.c_cc[VKILL], user.c_cc[VWERASE], user.c_cc[VEOF],
-                              user.c_cc[VREPRINT], user.c_cc[VLNEXT], (user.c_lflag & IEXTEN) != 0,
-                              (user.c_iflag & ICRNL) != 0, (user.c_iflag & IGNCR) != 0, user.c_cc[VEOL],
-                              user.c_cc[VEOL2]});
+    KeyReaderUseTerminalKeys(&Session().reader, TerminalKeysForTakenBytes(user));
 }
 
 // The settings a line starts in take the editor: canonical mode with echo, and output processed
@@ -80,7 +69,6 @@ static EditorState Decide(const char *type)
     if (!TerminalLocaleReadsOutput() || !TerminalTypeEditable(type)) return EDITOR_NOT_USED;
     g_locale = TerminalLocale();
     if (g_locale == static_cast<locale_t>(nullptr)) return EDITOR_NOT_USED;
-    LineEditReset(&g_edit);
     return EDITOR_STARTED;
 }
 
@@ -103,14 +91,66 @@ bool LineEditorUsable()
     return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
 }
 
+// What the line shows after the prompt, as drawn: the record of the cursor's row holds it.
+static size_t ShownText(size_t count, char *shown, size_t capacity)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i) {
+        char form[DRAWN_FORM_SIZE];
+        const LineCharacter &character = S().edit.line[i];
+        const size_t formLength = character.form == FORM_TAB ? 1 : DrawnForm(character, form);
+        if (character.form == FORM_TAB) form[0] = '\t';
+        if (length + formLength > capacity) break;
+        memcpy(shown + length, form, formLength);
+        length += formLength;
+    }
+    return length;
+}
+
+// Writes the editor's drawing through the terminal's one writer, after what the dialogue holds,
+// the line showing its first `shownCount` characters. False, with the failure noted as any failed
+// output is, when it cannot be written.
+static bool WriteDrawing(const char *bytes, size_t length, size_t shownCount)
+{
+    static char shown[LINE_BYTES * DRAWN_FORM_SIZE];
+    if (!ConsoleFlush()) return false;
+    SystemError error = {0, 0};
+    if (WriteEditorDrawing(bytes, length, shown, ShownText(shownCount, shown, sizeof shown), &error))
+        return true;
+    NoteStandardOutputFailure(error);
+    return false;
+}
+
+static size_t ShownCount() { return S().shownCleared ? 0 : S().edit.count; }
+
+// The line's end as the kernel echoes Enter: a new row.
+static bool WriteLineEnd()
+{
+    if (!ConsoleFlush()) return false;
+    SystemError error = {0, 0};
+    if (WriteTerminalText(STDOUT_FILENO, "\n", 1, &error)) return true;
+    NoteStandardOutputFailure(error);
+    return false;
+}
+
 // The prompt is the text on the cursor's row, at the width now.
+// The prompt's rows are the cursor row's text when the line began (the record of the row holds the
+// line after them while it is edited).
+static const char *PromptRows() { return S().promptRows; }
+
+static const char *PromptOnTheCursorsRow()
+{
+    const char *rows = PromptRows();
+    return rows + CursorRowStart(rows, strlen(rows), TerminalWidth());
+}
+
 static void TakePrompt()
 {
-    g_width = TerminalWidth();
-    g_height = TerminalHeight();
-    const char *prompt = ScreenPrompt();
+    S().width = TerminalWidth();
+    S().height = TerminalHeight();
+    const char *prompt = PromptOnTheCursorsRow();
     const locale_t previous = uselocale(g_locale);
-    g_promptCount = DecodeWrittenText(prompt, strlen(prompt), g_prompt, SCREEN_ROW_SIZE);
+    S().promptCount = DecodeWrittenText(prompt, strlen(prompt), S().prompt, SCREEN_ROW_SIZE);
     uselocale(previous);
 }
 
@@ -119,21 +159,21 @@ static void TakePrompt()
 static bool Draw(LineChange change, bool cursorAtEnd)
 {
     static char drawing[DRAWING_SIZE];
-    const bool cleared = g_shownCleared;
-    const size_t count = cleared ? 0 : g_edit.count;
-    const LineToDraw draw = {g_prompt,
-                             g_promptCount,
-                             g_edit.line,
+    const bool cleared = S().shownCleared;
+    const size_t count = cleared ? 0 : S().edit.count;
+    const LineToDraw draw = {S().prompt,
+                             S().promptCount,
+                             S().edit.line,
                              count,
-                             cursorAtEnd || cleared ? count : g_edit.cursor,
-                             g_width,
+                             cursorAtEnd || cleared ? count : S().edit.cursor,
+                             S().width,
                              change == LINE_APPENDED,
-                             g_height,
+                             S().height,
                              change == LINE_INSERTED};
-    const size_t length = RenderLine(draw, &g_drawn, drawing, sizeof drawing);
+    const size_t length = RenderLine(draw, &S().drawn, drawing, sizeof drawing);
     // Where the line's start has scrolled away, the cursor stands where the drawing put it.
-    LineEditKeepCursorFrom(&g_edit, g_drawn.firstShown);
-    return length == 0 || WriteToTerminal(drawing, length);
+    LineEditKeepCursorFrom(&S().edit, S().drawn.firstShown);
+    return length == 0 || WriteDrawing(drawing, length, count);
 }
 
 // Draws the prompt and the line again: on the row where the cursor stands after a stop (the
@@ -143,19 +183,20 @@ static bool Draw(LineChange change, bool cursorAtEnd)
 static bool Redraw(unsigned redraws)
 {
     // A resize that leaves the width as it was (tmux and screen signal one on attach) moves no row.
-    if (redraws == REDRAW_AFTER_RESIZE && TerminalWidth() == g_width) {
-        g_height = TerminalHeight();
+    if (redraws == REDRAW_AFTER_RESIZE && TerminalWidth() == S().width) {
+        S().height = TerminalHeight();
         return true;
     }
     const char *start = (redraws & REDRAW_AFTER_STOP) != 0 ? "\r" : "\r\n";
     TakePrompt();
-    const char *row = ScreenRowText();
-    const size_t above = strlen(row) - strlen(ScreenPrompt());
-    if (!WriteToTerminal(start, strlen(start)) ||
-        !WriteToTerminal(ERASE_TO_SCREEN_END, ERASE_TO_SCREEN_END_LENGTH) || !WriteToTerminal(row, above) ||
-        (above > 0 && !WriteToTerminal("\r\n", 2)))
+    const char *row = PromptRows();
+    const size_t above = strlen(row) - strlen(PromptOnTheCursorsRow());
+    const size_t shown = ShownCount();
+    if (!WriteDrawing(start, strlen(start), shown) ||
+        !WriteDrawing(ERASE_TO_SCREEN_END, ERASE_TO_SCREEN_END_LENGTH, shown) ||
+        !WriteDrawing(row, above, shown) || (above > 0 && !WriteDrawing("\r\n", 2, shown)))
         return false;
-    g_drawn = NothingDrawn();
+    S().drawn = NothingDrawn();
     return Draw(LINE_CHANGED, false);
 }
 
@@ -165,70 +206,56 @@ static void CatchUp()
 {
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
-    if (found == SETTINGS_WITHOUT_ECHO) g_letGo = true;
+    if (found == SETTINGS_WITHOUT_ECHO) S().letGo = true;
     if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
 }
 
-static int RemainingMs(const timespec &deadline)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long ms =
-        (deadline.tv_sec - now.tv_sec) * MS_PER_SECOND + (deadline.tv_nsec - now.tv_nsec) / NS_PER_MS;
-    return ms > 0 ? static_cast<int>(ms) : 0;
-}
-
-static timespec DeadlineIn(int ms)
-{
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / MS_PER_SECOND;
-    deadline.tv_nsec += (ms % MS_PER_SECOND) * NS_PER_MS;
-    if (deadline.tv_nsec >= NS_PER_MS * MS_PER_SECOND) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= NS_PER_MS * MS_PER_SECOND;
-    }
-    return deadline;
-}
-
-// The next byte of the terminal, within timeoutMs (NO_TIMEOUT: however long it takes): the next
-// key queued, or the first of those the terminal has ready, the rest queued (*waited then). A
-// stop, a continue or a resize ends the wait and is caught up with. In the background nothing is
-// read: the read there stops the program until fg. A hung-up terminal is the end of the input.
-static ByteRead NextByte(unsigned char *byte, int timeoutMs, bool *waited)
+// The next byte of the terminal, within the key reader's timeout where a key begun has one (by
+// its clock), however long it takes otherwise: the next key queued, or the first of those the terminal has
+// ready, the rest queued (*waited then). A stop, a continue or a resize ends the wait and is caught up with.
+// In the background nothing is read: the read there stops the program until fg. A hung-up terminal is the end
+// of the input.
+static ByteRead NextByte(unsigned char *byte, bool *waited)
 {
     *waited = false;
-    if (TakeQueuedKey(byte)) return BYTE_READ;
+    KeyBuffer *buffer = &S().buffer;
+    if (KeyBufferTakeKey(buffer, byte)) return BYTE_READ;
     *waited = true;
-    const timespec deadline = DeadlineIn(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         CatchUp();
-        if (g_letGo) return BYTE_LET_GO;
+        if (S().letGo) return BYTE_LET_GO;
         // Only a stop and a continue move the program between the foreground and the background:
         // after one (or a signal, or a new line) it is asked again, before anything is read.
-        if (!g_inForeground) {
+        if (!S().inForeground) {
             if (!InForeground() && !WaitForForeground()) return BYTE_END;
-            g_inForeground = InForeground();
+            S().inForeground = InForeground();
         }
         pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventDescriptor(), POLLIN, 0}};
-        const int ready = poll(waits, 2, timeoutMs == NO_TIMEOUT ? -1 : RemainingMs(deadline));
+        const int ready = poll(waits, 2, KeyReaderWaitMs(S().reader));
         if (ready < 0 && errno != EINTR) return BYTE_ERROR;
         if (ready == 0) return BYTE_TIMED_OUT;
         if (ready < 0 || (waits[1].revents & POLLIN) != 0) {
             if (ready > 0) DrainTerminalEvents();
-            g_inForeground = false;
+            S().inForeground = false;
             continue;
         }
         if (waits[0].revents == 0) continue;
-        switch (QueueReadyKeys()) {
-        case TERMINAL_READ:
-            if (TakeQueuedKey(byte)) return BYTE_READ;
+        size_t room = 0;
+        unsigned char *into = KeyBufferRoom(buffer, &room);
+        if (room == 0) continue;
+        const TerminalRead read = ReadTerminal(into, room, READ_READY);
+        switch (read.end) {
+        case TERMINAL_BYTES:
+            S().readBefore = true;
+            KeyBufferAddKeys(buffer, read.count);
+            if (KeyBufferTakeKey(buffer, byte)) return BYTE_READ;
             break;
-        case TERMINAL_NOTHING_READY:
+        case TERMINAL_NOTHING:
             break;
         case TERMINAL_ENDED:
             return BYTE_END;
         case TERMINAL_FAILED:
+            errno = read.error;
             return BYTE_ERROR;
         }
     }
@@ -244,22 +271,24 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
     EditorKey pressed = KEY_NOTHING;
     while (pressed == KEY_NOTHING || pressed == KEY_MORE_NEEDED) {
         unsigned char byte = 0;
-        if (KeyReaderTakeByteToFeedAgain(&byte)) {
-            pressed = KeyReaderFeed(byte, character);
+        if (KeyReaderTakeByteToFeedAgain(&S().reader, &byte)) {
+            pressed = KeyReaderFeed(&S().reader, byte, character);
             continue;
         }
-        if (KeyReaderEscapeAlone() && !QueuedKeys() && !g_shownCleared && g_edit.count > 0) {
-            g_shownCleared = true;
+        if (KeyReaderEscapeAlone(S().reader) && !KeyBufferHasKeys(S().buffer) && !S().shownCleared &&
+            S().edit.count > 0) {
+            S().shownCleared = true;
             if (!Draw(LINE_CHANGED, false)) {
                 read = BYTE_END;  // a failed write ends the input, as every failed drawing does
                 break;
             }
         }
         bool waited = false;
-        read = NextByte(&byte, KeyReaderTimesOut() ? KEY_TIMEOUT_MS : NO_TIMEOUT, &waited);
+        read = NextByte(&byte, &waited);
         if (read != BYTE_READ && read != BYTE_TIMED_OUT) break;
-        if (read == BYTE_READ && waited) KeyReaderCameApart();
-        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout() : KeyReaderFeed(byte, character);
+        if (read == BYTE_READ && waited) KeyReaderCameApart(&S().reader);
+        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout(&S().reader)
+                                         : KeyReaderFeed(&S().reader, byte, character);
         read = BYTE_READ;
     }
     uselocale(previous);
@@ -267,7 +296,7 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
     return read;
 }
 
-static size_t LineText() { return LineEditText(g_edit, g_lineText, sizeof g_lineText - 1); }
+static size_t LineText() { return LineEditText(S().edit, g_lineText, sizeof g_lineText - 1); }
 
 // What two changes not yet drawn make together: characters added at the end only while each was.
 static LineChange Together(LineChange before, LineChange after)
@@ -296,28 +325,28 @@ static EditedLine EditLine(const char **line, size_t *length)
             *length = LineText();
             return EDITED_LET_GO;
         }
-        const EditResult result = LineEditApply(&g_edit, key, character);
+        const EditResult result = LineEditApply(&S().edit, key, character);
         if (result.outcome == EDIT_INPUT_ENDED) return EDITED_END_OF_INPUT;
         const bool atItsEnd = result.outcome == EDIT_LINE_ENTERED_AT_ITS_END;
         const bool entered = result.outcome == EDIT_LINE_ENTERED || atItsEnd;
         undrawn = Together(undrawn, result.change);
-        if (!entered && QueuedKeys() && !g_shownCleared) continue;
+        if (!entered && KeyBufferHasKeys(S().buffer) && !S().shownCleared) continue;
         const bool drawnAtEnd =
-            g_drawn.drawnWhole && g_drawn.count == g_edit.count && g_drawn.width == g_width;
+            S().drawn.drawnWhole && S().drawn.count == S().edit.count && S().drawn.width == S().width;
         // Shown cleared while an Esc was undecided: drawn again as the key left the line, unless
         // it left it empty, as shown.
-        const bool shownAsIs = g_shownCleared && g_edit.count == 0;
+        const bool shownAsIs = S().shownCleared && S().edit.count == 0;
         const bool redraw = shownAsIs
                                 ? entered && !drawnAtEnd
-                                : undrawn != LINE_UNCHANGED || (entered && !drawnAtEnd) || g_shownCleared;
-        const LineChange change = g_shownCleared ? LINE_CHANGED : undrawn;
-        g_shownCleared = false;
+                                : undrawn != LINE_UNCHANGED || (entered && !drawnAtEnd) || S().shownCleared;
+        const LineChange change = S().shownCleared ? LINE_CHANGED : undrawn;
+        S().shownCleared = false;
         undrawn = LINE_UNCHANGED;
         if (redraw && !Draw(change, entered)) return EDITED_END_OF_INPUT;
         if (!entered) continue;
         // The line's end as the kernel echoes Enter, through the terminal's output settings; after
         // one of the terminal's other line ends it echoes none, and the cursor stays on the row.
-        if (!atItsEnd && !WriteLineEndToTerminal()) return EDITED_END_OF_INPUT;
+        if (!atItsEnd && !WriteLineEnd()) return EDITED_END_OF_INPUT;
         *length = LineText();
         g_lineText[(*length)++] = '\n';
         return EDITED_LINE;
@@ -348,22 +377,25 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     if (!HoldTerminal()) return EDITOR_UNAVAILABLE;
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
-    if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
-    KeyReaderReset();
-    g_shownCleared = false;
-    LineEditBegin(&g_edit);
-    g_inForeground = false;
+    UseTerminalKeys(UserSettings());  // once a line: a session reset leaves the reader none
+    KeyReaderReset(&S().reader);
+    S().shownCleared = false;
+    LineEditBegin(&S().edit);
+    S().inForeground = false;
     TakeRedraws();  // the prompt was just written at the width now
+    const char *rows = ScreenRowText();
+    memcpy(S().promptRows, rows, strlen(rows) + 1);  // both SCREEN_ROW_SIZE: the record's text fits
     TakePrompt();
+    NoteEditedLineStart();
     // The prompt is on the screen with the cursor after it. Keys the kernel echoed before the
     // editor took the terminal, or that were queued, stand there too: the first drawing is whole.
     // Where the editor held the terminal before, keys queued since were not echoed: only the prompt
     // stands there, and keys typed ahead are drawn after it, not with a whole first drawing.
-    g_drawn = NothingDrawn();
-    if (heldBefore) g_drawn = {0, true, 0, g_width};
+    S().drawn = NothingDrawn();
+    if (heldBefore) S().drawn = {0, true, 0, S().width};
     if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
     const EditedLine read = EditLine(line, length);
-    if (read == EDITED_LET_GO) g_letGo = false;
+    if (read == EDITED_LET_GO) S().letGo = false;
     return read;
 }
 
@@ -381,7 +413,7 @@ void LineEditorRemember(const unsigned char *bytes, size_t count)
         const locale_t previous = uselocale(g_locale);
         const size_t decoded = DecodeTypedLine(bytes, length, characters, LINE_BYTES);
         uselocale(previous);
-        LineEditRemember(&g_edit, characters, decoded);
+        LineEditRemember(&S().edit, characters, decoded);
         bytes = next;
     }
 }

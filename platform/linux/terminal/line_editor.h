@@ -17,13 +17,14 @@ enum EditedLine { EDITED_LINE, EDITED_END_OF_INPUT, EDITED_READ_ERROR, EDITOR_UN
 // is on again.
 bool LineEditorUsable();
 
-// Reads one line with the editor, the keys queued from the terminal (key_queue) as its first keys;
-// the keys after its line end stay queued. In the background it first waits for the foreground. From the
+// Reads one line with the editor, the keys held in the session's key buffer as its first keys;
+// the keys after its line end stay held. In the background it first waits for the foreground. From the
 // first call on, the terminal keeps the editor's settings to the program's end. The prompt is the text on the
 // cursor's row. On EDITED_LINE, *line holds the bytes of the line and its line end, valid until
 // the next call: a line end before the last byte was quoted into the line (lnext) and ends
 // nothing. On EDITED_READ_ERROR errno tells why.
 EditedLine LineEditorRead(const char **line, size_t *length);
 
-// Lines read from the terminal without the editor (typed ahead whole) join its history too.
+// Lines read from the terminal without the editor (typed ahead whole, or read by the kernel's
+// line) join its history too, as they are taken.
 void LineEditorRemember(const unsigned char *bytes, size_t count);

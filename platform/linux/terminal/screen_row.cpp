@@ -4,42 +4,12 @@
 #include "platform/linux/terminal/core/characters.h"
 #include "platform/linux/terminal/core/line_render.h"
 #include "platform/linux/terminal/terminal_locale.h"
-#include "platform/linux/terminal/terminal_type.h"
+#include "platform/linux/terminal/terminal_size.h"
 
 #include <cstdint>
 #include <cstring>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-static char g_row[SCREEN_ROW_SIZE];  // the text since the last line end
-static size_t g_rowLength = 0;
-
-// What a terminal that reports no size is taken to be where its type gives none either: the size
-// of the terminals serial consoles emulate.
-static constexpr size_t DEFAULT_COLUMNS = 80;
-static constexpr size_t DEFAULT_LINES = 24;
-
-// The terminal's size now; a side it does not report (0) is the one its type gives, or the default.
-static winsize AskedSize()
-{
-    winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
-    return size;
-}
-
-size_t TerminalWidth()
-{
-    const winsize size = AskedSize();
-    if (size.ws_col != 0) return size.ws_col;
-    return TerminalTypeColumns() != 0 ? TerminalTypeColumns() : DEFAULT_COLUMNS;
-}
-
-size_t TerminalHeight()
-{
-    const winsize size = AskedSize();
-    if (size.ws_row != 0) return size.ws_row;
-    return TerminalTypeLines() != 0 ? TerminalTypeLines() : DEFAULT_LINES;
-}
+static ScreenRow &Row() { return Session().row; }
 
 size_t CursorRowStart(const char *text, size_t length, size_t width)
 {
@@ -63,43 +33,62 @@ size_t CursorRowStart(const char *text, size_t length, size_t width)
 // Room for more: the rows before the cursor's no longer matter, then the oldest bytes go.
 static void MakeRoom(size_t needed)
 {
-    if (g_rowLength + needed < sizeof g_row) return;
-    size_t dropped = CursorRowStart(g_row, g_rowLength, TerminalWidth());
-    if (g_rowLength - dropped + needed >= sizeof g_row) {
-        const size_t kept = needed < sizeof g_row - 1 ? sizeof g_row - 1 - needed : 0;
-        dropped = g_rowLength - kept;
+    ScreenRow &row = Row();
+    if (row.length + needed < sizeof row.text) return;
+    size_t dropped = CursorRowStart(row.text, row.length, TerminalWidth());
+    if (row.length - dropped + needed >= sizeof row.text) {
+        const size_t kept = needed < sizeof row.text - 1 ? sizeof row.text - 1 - needed : 0;
+        dropped = row.length - kept;
     }
-    memmove(g_row, g_row + dropped, g_rowLength - dropped);
-    g_rowLength -= dropped;
+    memmove(row.text, row.text + dropped, row.length - dropped);
+    row.length -= dropped;
+    row.editorLineStart = row.editorLineStart > dropped ? row.editorLineStart - dropped : 0;
 }
 
 void NoteScreenText(const char *bytes, size_t length)
 {
+    ScreenRow &row = Row();
     const void *lineEnd = memrchr(bytes, '\n', length);
     if (lineEnd != nullptr) {
         const size_t after = static_cast<size_t>(static_cast<const char *>(lineEnd) - bytes) + 1;
         bytes += after;
         length -= after;
-        g_rowLength = 0;
+        row.length = 0;
     }
-    if (length >= sizeof g_row) {  // only its end can stand on the row
-        bytes += length - (sizeof g_row - 1);
-        length = sizeof g_row - 1;
+    if (length >= sizeof row.text) {  // only its end can stand on the row
+        bytes += length - (sizeof row.text - 1);
+        length = sizeof row.text - 1;
     }
     MakeRoom(length);
-    memcpy(g_row + g_rowLength, bytes, length);
-    g_rowLength += length;
-    g_row[g_rowLength] = '\0';
+    memcpy(row.text + row.length, bytes, length);
+    row.length += length;
+    row.text[row.length] = '\0';
 }
 
 void NoteScreenRowEnd() { ForgetScreenRow(); }
 
-const char *ScreenRowText() { return g_row; }
+void NoteEditedLineStart() { Row().editorLineStart = Row().length; }
 
-const char *ScreenPrompt() { return g_row + CursorRowStart(g_row, g_rowLength, TerminalWidth()); }
+void NoteEditedLine(const char *shown, size_t length)
+{
+    ScreenRow &row = Row();
+    row.length = row.editorLineStart <= row.length ? row.editorLineStart : row.length;
+    row.text[row.length] = '\0';
+    NoteScreenText(shown, length);  // making room moves the line's start with what it keeps
+}
+
+const char *ScreenRowText() { return Row().text; }
+
+const char *ScreenPrompt()
+{
+    const ScreenRow &row = Row();
+    return row.text + CursorRowStart(row.text, row.length, TerminalWidth());
+}
 
 void ForgetScreenRow()
 {
-    g_rowLength = 0;
-    g_row[0] = '\0';
+    ScreenRow &row = Row();
+    row.length = 0;
+    row.text[0] = '\0';
+    row.editorLineStart = 0;
 }

@@ -1,16 +1,21 @@
-// What stands on a Linux terminal's cursor row, for the line editor's prompt.
+// What stands on a Linux terminal's cursor row, for the line editor's prompt: the record that the
+// output path keeps of every byte it writes.
 #pragma once
 
-#include <cstddef>
+#include "platform/linux/terminal/terminal_session.h"
 
-constexpr size_t SCREEN_ROW_SIZE = 1024;
+#include <cstddef>
 
 // Notes text written to the terminal, in its character set: a line end in it starts a new row.
 void NoteScreenText(const char *bytes, size_t length);
 
-// Notes a line end that reached the terminal from elsewhere: the echo of Enter, the kernel's or
-// the editor's.
+// Notes a line end that reached the terminal: the echo of Enter, the kernel's or the editor's.
 void NoteScreenRowEnd();
+
+// The line being edited starts here, after the prompt that stands on the row now; NoteEditedLine
+// then notes what the editor's drawing leaves of it after the prompt, in place of what was there.
+void NoteEditedLineStart();
+void NoteEditedLine(const char *shown, size_t length);
 
 // The text written since the last line end, over however many rows it wrapped (its end, when it
 // is longer than SCREEN_ROW_SIZE - 1 bytes).
@@ -22,12 +27,6 @@ const char *ScreenRowText();
 const char *ScreenPrompt();
 
 void ForgetScreenRow();
-
-// The terminal's width now, in columns; where it reports none, the one its type gives, or 80.
-size_t TerminalWidth();
-
-// Its height now, in rows; where it reports none, the one its type gives, or 24.
-size_t TerminalHeight();
 
 // Where the cursor's row begins in a text written from a row's start, at the given width: the
 // measure ScreenPrompt takes at the terminal's width now.

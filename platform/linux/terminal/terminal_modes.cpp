@@ -3,8 +3,7 @@
 // loopback run, say) wait unechoed for the editor. Whatever ends or stops the program gives the
 // user's settings back first, and only in the foreground: a background job never touches them.
 #include "platform/linux/terminal/terminal_modes.h"
-#include "platform/linux/terminal/core/characters.h"
-#include "platform/linux/terminal/core/line_render.h"
+#include "platform/linux/terminal/core/terminal_keys.h"
 
 #include <atomic>
 #include <cerrno>
@@ -48,19 +47,6 @@ bool InForeground()
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     if (foreground == -1) return errno == ENOTTY;
     return foreground == OwnGroup();
-}
-
-bool WaitForForeground()
-{
-    while (!InForeground()) {
-        char none = 0;
-        // A read from the background stops the program with SIGTTIN until the shell's fg; where
-        // it cannot be stopped the kernel says EIO instead.
-        const ssize_t got = read(STDIN_FILENO, &none, 0);
-        if (got < 0 && errno == EIO) return false;
-        if (got == 0 && !InForeground()) return true;  // no job control on this terminal
-    }
-    return true;
 }
 
 static termios EditorSettingsFrom(const termios &user)
@@ -111,8 +97,14 @@ static void Wake()
 }
 
 // The key of a signal the terminal sent, echoed as the kernel's line echoes it where the user's
-// settings echo (with echoctl: ^C, ^\): the editor's settings echo nothing, and the key would
-// leave no mark. A signal sent otherwise (kill) shows nothing, as on the kernel's line.
+// settings echo (with echoctl: ^C, ^\; without, the key itself): the editor's settings echo
+// nothing, and the key would leave no mark. A signal sent otherwise (kill) shows nothing, as on
+// the kernel's line. The handler writes it itself, the one write past the terminal's one writer
+// (a handler cannot wait for the buffered path); what it wrote is kept for that writer to note
+// on the cursor's row once the handler has returned.
+static char g_signalEcho[SIGNAL_ECHO_SIZE];
+static std::atomic<size_t> g_signalEchoLength{0};
+
 static void EchoSignalKey(int signal, const siginfo_t *info)
 {
     if (!g_holding || info == nullptr || info->si_code != SI_KERNEL || (g_user.c_lflag & ECHO) == 0) return;
@@ -120,15 +112,18 @@ static void EchoSignalKey(int signal, const siginfo_t *info)
                      : signal == SIGQUIT ? g_user.c_cc[VQUIT]
                                          : _POSIX_VDISABLE;
     if (key == _POSIX_VDISABLE) return;
-    // The caret form as the editor draws it (pure, and so safe in a handler); without echoctl, or
-    // for a printable key, the key itself.
-    char echoed[DRAWN_FORM_SIZE];
-    const LineCharacter character = AsciiCharacter(key < FIRST_NON_ASCII ? key : 0);
-    const bool caret =
-        (g_user.c_lflag & ECHOCTL) != 0 && key < FIRST_NON_ASCII && character.form == FORM_CONTROL;
-    const size_t length = caret ? DrawnForm(character, echoed) : 1;
-    if (!caret) echoed[0] = static_cast<char>(key);
-    if (write(STDOUT_FILENO, echoed, length) < 0) {}
+    char echoed[TYPED_ECHO_SIZE];
+    const size_t length = TypedEcho(TerminalKeysOf(g_user), key, echoed);  // pure: safe in a handler
+    if (write(STDOUT_FILENO, echoed, length) < 0) return;
+    for (size_t i = 0; i < length; ++i) g_signalEcho[i] = echoed[i];
+    g_signalEchoLength = length;
+}
+
+size_t TakeSignalEcho(char (&echoed)[SIGNAL_ECHO_SIZE])
+{
+    const size_t length = g_signalEchoLength.exchange(0);
+    for (size_t i = 0; i < length; ++i) echoed[i] = g_signalEcho[i];
+    return length;
 }
 
 static void EndingSignal(int signal, siginfo_t *info, void *)
@@ -292,3 +287,5 @@ void DrainTerminalEvents()
 unsigned TakeRedraws() { return g_redrawPending.exchange(REDRAW_NONE); }
 
 bool RedrawPending() { return g_redrawPending.load() != REDRAW_NONE; }
+
+bool SettingsPending() { return g_settingsPending.load(); }

@@ -1,5 +1,6 @@
 // The terminal's modes on Linux, owned here alone: the user's settings, the line editor's, and the
 // paths that give the user's back: every end of the program, a signal that ends it, and a stop.
+// What is kept here is what the signal handlers need; the session's state is terminal_session's.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,6 @@ bool ImmediateInputHeld();
 
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
-
-// Waits, stopped by the shell's job control, until the program is in the foreground of its
-// terminal. False when the terminal never gives it (a read from the background fails: SIGTTIN
-// ignored, or a group the shell has left): that is the end of the input. True at once on a
-// terminal without job control.
-bool WaitForForeground();
 
 // From now until the program ends, or the user turns echo off while it is stopped, the terminal
 // stays in the editor's settings: the user's with ICANON, ECHO and IEXTEN off. The user's settings
@@ -48,6 +43,14 @@ SettingsFound KeepEditorSettings();
 
 enum TerminalRedraw : unsigned { REDRAW_NONE = 0, REDRAW_AFTER_STOP = 1, REDRAW_AFTER_RESIZE = 2 };
 
+// The echo of a signal key that a handler wrote itself since the last call (see EchoSignalKey):
+// its bytes, for the record of the cursor's row; 0 where there was none.
+constexpr size_t SIGNAL_ECHO_SIZE = 2;
+size_t TakeSignalEcho(char (&echoed)[SIGNAL_ECHO_SIZE]);
+
 // What the line being edited needs since the last call, and forgets it: flags of TerminalRedraw.
 unsigned TakeRedraws();
 bool RedrawPending();
+
+// True while a continue asks for the user's settings to be read again (KeepEditorSettings).
+bool SettingsPending();

@@ -1,18 +1,27 @@
-// The way to a Linux terminal for what is not the dialogue's text: the line editor's drawing, the
-// same waiting write as the dialogue's, and the line ends the terminal echoes. The output path is
-// the one writer of the cursor's row (screen_row): all that reaches the screen is noted there.
+// The one writer of a Linux terminal: the dialogue's text, the line editor's drawing, the echo of
+// keys given back and of Enter all go out here, and every byte written is noted in the record of
+// the cursor's row (screen_row), so that what the editor takes for its prompt is what is on the
+// screen. The one exception is the echo of a signal key, which its handler writes itself (it
+// cannot wait for a buffered path); it is noted here at the next write, once the handler returned.
 #pragma once
+
+#include "platform/system_error.h"
 
 #include <cstddef>
 
-// Writes to standard output's terminal at once, after what the dialogue holds, waiting whenever
-// it is not ready (a terminal paused with Ctrl-S). False, with the failure noted as any failed
-// output is, when it cannot be written.
-bool WriteToTerminal(const char *bytes, size_t length);
+// Writes text to a terminal stream (standard output or error, fd), waiting whenever it is not
+// ready, and notes it on the cursor's row. False with the reason when it cannot.
+bool WriteTerminalText(int fd, const char *bytes, size_t length, SystemError *error);
 
-// Writes the line end that ends an edited line, as the kernel's line echoes Enter: a new row.
-bool WriteLineEndToTerminal();
+// Writes the editor's drawing to standard output's terminal; `shown` is what it leaves on the
+// cursor's row after the prompt, noted there in place of what the line showed before.
+bool WriteEditorDrawing(const char *bytes, size_t length, const char *shown, size_t shownLength,
+                        SystemError *error);
+
+// Keys echoed as the kernel's line would echo them, after the prompt: what cannot be shown is lost
+// from the screen alone.
+void EchoTypedKeys(const char *bytes, size_t length);
 
 // Bytes the kernel's line just gave: the line end among them, where the terminal echoes, started
 // a new row.
-void NoteKernelEcho(const unsigned char *bytes, size_t count);
+void NoteKernelEcho(const unsigned char *bytes, size_t count, bool echoes);

@@ -3,8 +3,6 @@
 #include "platform/linux/terminal/core/key_reader.h"
 
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 static constexpr unsigned char ESCAPE = 0x1b;
 static constexpr unsigned char CSI_INTRODUCER = '[';
@@ -13,7 +11,7 @@ static constexpr unsigned char FIRST_INTERMEDIATE = 0x20;
 static constexpr unsigned char LAST_PARAMETER = 0x3f;
 static constexpr unsigned char FIRST_FINAL = 0x40;
 static constexpr unsigned char LAST_FINAL = 0x7e;
-static constexpr size_t SEQUENCE_SIZE = 16;
+static constexpr size_t SEQUENCE_SIZE = KEY_SEQUENCE_SIZE;
 
 static constexpr unsigned char Control(char letter) { return static_cast<unsigned char>(letter & 0x1f); }
 
@@ -47,105 +45,110 @@ static const ControlKey CONTROLS[] = {
 // Alt with a key, as Esc followed at once by it.
 static const ControlKey ALT_KEYS[] = {{'b', KEY_WORD_LEFT}, {'f', KEY_WORD_RIGHT}};
 
-// QUOTED: after the quoting key, the next byte goes into the line as it is. ALT_CHARACTER: the
-// rest of a character of several bytes typed with Alt (Esc before it), which does nothing.
-enum ReaderState { PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED, ALT_CHARACTER };
-
 static constexpr unsigned char OFF = _POSIX_VDISABLE;
-static TerminalKeys g_terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF, true, true, false, OFF, OFF};
-static ReaderState g_state = PLAIN;
-static char g_sequence[SEQUENCE_SIZE];
-static size_t g_sequenceLength = 0;
-static bool g_linuxFunctionKey = false;  // the Linux console's F1 to F5: "[[A" to "[[E"
-static CharacterDecoder g_decoder;
-static bool g_feedAgain = false;
-static unsigned char g_byteToFeedAgain = 0;
-static bool g_cameApart = false;  // the byte fed next was waited for
 
-void KeyReaderUseTerminalKeys(const TerminalKeys &keys) { g_terminalKeys = keys; }
-
-void KeyReaderReset()
+void KeyReaderInit(KeyReader *reader)
 {
-    g_state = PLAIN;
-    g_sequenceLength = 0;
-    g_linuxFunctionKey = false;
-    DecoderReset(&g_decoder);
-    g_feedAgain = false;
-    g_cameApart = false;
+    reader->terminalKeys = {OFF, OFF, OFF, OFF, OFF, OFF, true, true, false, OFF, OFF};
+    reader->clock = nullptr;
+    reader->lastFedMs = 0;
+    KeyReaderReset(reader);
 }
 
-void KeyReaderCameApart() { g_cameApart = true; }
+void KeyReaderUseTerminalKeys(KeyReader *reader, const TerminalKeys &keys) { reader->terminalKeys = keys; }
 
-bool KeyReaderEscapeAlone() { return g_state == AFTER_ESCAPE; }
+void KeyReaderUseClock(KeyReader *reader, KeyClock clock) { reader->clock = clock; }
 
-static EditorKey FeedAgainAfter(unsigned char byte, EditorKey key)
+void KeyReaderReset(KeyReader *reader)
 {
-    g_state = PLAIN;
-    g_feedAgain = true;
-    g_byteToFeedAgain = byte;
+    reader->state = KEY_READER_PLAIN;
+    reader->sequenceLength = 0;
+    reader->linuxFunctionKey = false;
+    DecoderReset(&reader->decoder);
+    reader->feedAgain = false;
+    reader->cameApart = false;
+}
+
+void KeyReaderCameApart(KeyReader *reader) { reader->cameApart = true; }
+
+bool KeyReaderEscapeAlone(const KeyReader &reader) { return reader.state == AFTER_ESCAPE; }
+
+static EditorKey FeedAgainAfter(KeyReader *r, unsigned char byte, EditorKey key)
+{
+    r->state = KEY_READER_PLAIN;
+    r->feedAgain = true;
+    r->byteToFeedAgain = byte;
     return key;
 }
 
-bool KeyReaderTakeByteToFeedAgain(unsigned char *byte)
+bool KeyReaderTakeByteToFeedAgain(KeyReader *r, unsigned char *byte)
 {
-    if (!g_feedAgain) return false;
-    g_feedAgain = false;
-    *byte = g_byteToFeedAgain;
+    if (!r->feedAgain) return false;
+    r->feedAgain = false;
+    *byte = r->byteToFeedAgain;
     return true;
 }
 
-static EditorKey KeyOfSequence()
+static EditorKey KeyOfSequence(KeyReader *r)
 {
-    g_state = PLAIN;
-    if (g_linuxFunctionKey || g_sequenceLength == SEQUENCE_SIZE - 1) return KEY_NOTHING;
-    g_sequence[g_sequenceLength] = '\0';
+    r->state = KEY_READER_PLAIN;
+    if (r->linuxFunctionKey || r->sequenceLength == SEQUENCE_SIZE - 1) return KEY_NOTHING;
+    r->sequence[r->sequenceLength] = '\0';
     for (const TypedSequence &typed : TYPED)
-        if (strcmp(typed.sent, g_sequence) == 0) return typed.key;
+        if (strcmp(typed.sent, r->sequence) == 0) return typed.key;
     return KEY_NOTHING;
 }
 
 // Parameters and intermediates go on, a final ends it; anything else breaks it off and is a key
 // of its own. One too long for any key is read to its end and goes.
-static EditorKey FeedSequence(unsigned char byte)
+static EditorKey FeedSequence(KeyReader *r, unsigned char byte)
 {
-    if (g_sequence[0] == CSI_INTRODUCER && g_sequenceLength == 1 && byte == CSI_INTRODUCER &&
-        !g_linuxFunctionKey) {
-        g_linuxFunctionKey = true;
+    if (r->sequence[0] == CSI_INTRODUCER && r->sequenceLength == 1 && byte == CSI_INTRODUCER &&
+        !r->linuxFunctionKey) {
+        r->linuxFunctionKey = true;
         return KEY_MORE_NEEDED;
     }
     const bool continues = byte >= FIRST_INTERMEDIATE && byte <= LAST_PARAMETER;
     const bool ends = byte >= FIRST_FINAL && byte <= LAST_FINAL;
-    if (!continues && !ends) return FeedAgainAfter(byte, KEY_NOTHING);
-    if (g_sequenceLength < SEQUENCE_SIZE - 1) g_sequence[g_sequenceLength++] = static_cast<char>(byte);
-    return ends || g_linuxFunctionKey ? KeyOfSequence() : KEY_MORE_NEEDED;
+    if (!continues && !ends) return FeedAgainAfter(r, byte, KEY_NOTHING);
+    if (r->sequenceLength < SEQUENCE_SIZE - 1) r->sequence[r->sequenceLength++] = static_cast<char>(byte);
+    return ends || r->linuxFunctionKey ? KeyOfSequence(r) : KEY_MORE_NEEDED;
 }
 
-// The terminal's own keys, in the kernel's order: true with the key where the byte is one of them,
-// KEY_MORE_NEEDED for the quoting key. The kernel turns or drops a carriage return first; the line
-// end then counts before end of input.
-static bool TerminalKeyOf(unsigned char byte, EditorKey *key)
+// The terminal's own keys, as the one decider of them says: true with the key where the byte is
+// one of them, KEY_MORE_NEEDED for the quoting key. The signal keys never reach the editor (the
+// kernel acts on them), and are characters here.
+static bool TerminalKeyOf(KeyReader *r, unsigned char byte, EditorKey *key)
 {
-    const TerminalKeys &own = g_terminalKeys;
-    if (byte == '\r' && own.carriageReturnIgnored) {
+    switch (DecideTypedByte(r->terminalKeys, byte).kind) {
+    case TYPED_CHARACTER:
+    case TYPED_INTERRUPT:
+    case TYPED_QUIT:
+    case TYPED_SUSPEND:
+        return false;
+    case TYPED_IGNORED:
+    case TYPED_REPRINT:
         *key = KEY_NOTHING;
         return true;
-    }
-    if (byte == '\r' && own.carriageReturnEndsLine) byte = '\n';
-    const auto is = [byte](unsigned char set) { return set != OFF && byte == set; };
-    if (is(own.erase) || is(own.kill) || (own.extended && is(own.wordErase))) {
-        *key = is(own.erase) ? KEY_ERASE_CHARACTER : is(own.wordErase) ? KEY_ERASE_WORD : KEY_KILL_LINE;
+    case TYPED_ERASE:
+        *key = KEY_ERASE_CHARACTER;
         return true;
-    }
-    if (own.extended && is(own.quoteNext)) {
+    case TYPED_WORD_ERASE:
+        *key = KEY_ERASE_WORD;
+        return true;
+    case TYPED_KILL:
+        *key = KEY_KILL_LINE;
+        return true;
+    case TYPED_QUOTE_NEXT:
         *key = KEY_MORE_NEEDED;
         return true;
-    }
-    const bool reprint = own.extended && is(own.reprint);
-    if (reprint || byte == '\n' || is(own.endOfInput)) {
-        *key = reprint ? KEY_NOTHING : byte == '\n' ? KEY_ENTER : KEY_END_OF_INPUT;
+    case TYPED_LINE_END:
+        *key = KEY_ENTER;
         return true;
-    }
-    if (is(own.lineEnd) || (own.extended && is(own.lineEnd2))) {
+    case TYPED_END_OF_INPUT:
+        *key = KEY_END_OF_INPUT;
+        return true;
+    case TYPED_OTHER_LINE_END:
         *key = KEY_ENTER_AFTER_CHARACTER;
         return true;
     }
@@ -163,25 +166,27 @@ static LineCharacter LineEndCharacter(unsigned char byte)
 // A key of the terminal's cuts a character begun short; erase then takes what was begun of it, as
 // the kernel's line erases the bytes it holds of it. Before any other key the bytes begun are in
 // the line, as the kernel's line holds them, and the key comes after them.
-static EditorKey TerminalKeyCuttingShort(unsigned char byte, EditorKey key, LineCharacter *character)
+static EditorKey TerminalKeyCuttingShort(KeyReader *r, unsigned char byte, EditorKey key,
+                                         LineCharacter *character)
 {
-    const bool begun = g_decoder.pendingLength > 0;
+    const bool begun = r->decoder.pendingLength > 0;
     if (begun && key != KEY_ERASE_CHARACTER) {
-        CutShort(&g_decoder, character);
-        return FeedAgainAfter(byte, KEY_CHARACTER);
+        CutShort(&r->decoder, character);
+        return FeedAgainAfter(r, byte, KEY_CHARACTER);
     }
-    if (key == KEY_MORE_NEEDED) g_state = QUOTED;
+    if (key == KEY_MORE_NEEDED) r->state = QUOTED;
     if (key == KEY_ENTER_AFTER_CHARACTER) *character = LineEndCharacter(byte);
-    DecoderReset(&g_decoder);
+    DecoderReset(&r->decoder);
     return begun ? KEY_NOTHING : key;
 }
 
 // A byte of a character typed with Alt: it goes, and the character's next byte is waited for.
-static EditorKey FeedAltByte(unsigned char byte)
+static EditorKey FeedAltByte(KeyReader *r, unsigned char byte)
 {
     LineCharacter ignored;
-    g_state = DecodeByte(&g_decoder, byte, &ignored) == DECODED_MORE_NEEDED ? ALT_CHARACTER : PLAIN;
-    return g_state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
+    r->state =
+        DecodeByte(&r->decoder, byte, &ignored) == DECODED_MORE_NEEDED ? ALT_CHARACTER : KEY_READER_PLAIN;
+    return r->state == ALT_CHARACTER ? KEY_MORE_NEEDED : KEY_NOTHING;
 }
 
 // An Esc with a sequence after it is that sequence's key; with a printable key, Alt with it; with
@@ -198,38 +203,38 @@ static bool ContinuesAKey(unsigned char byte)
     return false;
 }
 
-static EditorKey FeedAfterEscape(unsigned char byte, bool cameApart)
+static EditorKey FeedAfterEscape(KeyReader *r, unsigned char byte, bool cameApart)
 {
     EditorKey own = KEY_NOTHING;
-    g_state = PLAIN;
-    if (TerminalKeyOf(byte, &own) || (cameApart && !ContinuesAKey(byte)))
-        return FeedAgainAfter(byte, KEY_CLEAR_LINE);
+    r->state = KEY_READER_PLAIN;
+    if (TerminalKeyOf(r, byte, &own) || (cameApart && !ContinuesAKey(byte)))
+        return FeedAgainAfter(r, byte, KEY_CLEAR_LINE);
     if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) {
-        g_state = IN_SEQUENCE;
-        g_sequence[0] = static_cast<char>(byte);
-        g_sequenceLength = 1;
-        g_linuxFunctionKey = false;
+        r->state = IN_SEQUENCE;
+        r->sequence[0] = static_cast<char>(byte);
+        r->sequenceLength = 1;
+        r->linuxFunctionKey = false;
         return KEY_MORE_NEEDED;
     }
     if (byte >= FIRST_NON_ASCII) {
-        DecoderReset(&g_decoder);
-        return FeedAltByte(byte);
+        DecoderReset(&r->decoder);
+        return FeedAltByte(r, byte);
     }
-    if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) return FeedAgainAfter(byte, KEY_CLEAR_LINE);
+    if (byte < FIRST_PRINTABLE || byte == DELETE_BYTE) return FeedAgainAfter(r, byte, KEY_CLEAR_LINE);
     for (const ControlKey &alt : ALT_KEYS)
         if (alt.typed == byte) return alt.key;
     return KEY_NOTHING;
 }
 
 // The rest of a character typed with Alt goes; a byte that is no part of it is a key of its own.
-static EditorKey FeedAltCharacter(unsigned char byte)
+static EditorKey FeedAltCharacter(KeyReader *r, unsigned char byte)
 {
     EditorKey own = KEY_NOTHING;
-    if (byte < FIRST_NON_ASCII || TerminalKeyOf(byte, &own)) {
-        DecoderReset(&g_decoder);
-        return FeedAgainAfter(byte, KEY_NOTHING);
+    if (byte < FIRST_NON_ASCII || TerminalKeyOf(r, byte, &own)) {
+        DecoderReset(&r->decoder);
+        return FeedAgainAfter(r, byte, KEY_NOTHING);
     }
-    return FeedAltByte(byte);
+    return FeedAltByte(r, byte);
 }
 
 // The editor's control keys after the terminal's; any other goes into the line.
@@ -240,15 +245,16 @@ static EditorKey ControlKeyOf(unsigned char byte)
     return KEY_CHARACTER;
 }
 
-static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
+static EditorKey FeedPlain(KeyReader *r, unsigned char byte, LineCharacter *character)
 {
     EditorKey own = KEY_NOTHING;
-    if (TerminalKeyOf(byte, &own)) return TerminalKeyCuttingShort(byte, own, character);
+    if (TerminalKeyOf(r, byte, &own)) return TerminalKeyCuttingShort(r, byte, own, character);
+    byte = DecideTypedByte(r->terminalKeys, byte).byte;  // as the terminal reads it
     if (byte < FIRST_NON_ASCII) {
         // A plain key cuts a character short: its bytes first, as the kernel's line holds them.
-        if (CutShort(&g_decoder, character)) return FeedAgainAfter(byte, KEY_CHARACTER);
+        if (CutShort(&r->decoder, character)) return FeedAgainAfter(r, byte, KEY_CHARACTER);
         if (byte == ESCAPE) {
-            g_state = AFTER_ESCAPE;
+            r->state = AFTER_ESCAPE;
             return KEY_MORE_NEEDED;
         }
         const bool printable = byte >= FIRST_PRINTABLE && byte != DELETE_BYTE;
@@ -259,7 +265,7 @@ static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
     // Bytes that make no character, a C1 control code, a character of no width the terminal could
     // show: in the line as the kernel's line has them, shown as their codes.
     // Format characters too, which terminals draw each in their own way.
-    const Decoded decoded = DecodeByte(&g_decoder, byte, character);
+    const Decoded decoded = DecodeByte(&r->decoder, byte, character);
     if (decoded == DECODED_NO_CHARACTER || character->joining == JOINS_ITS_NEIGHBOURS)
         *character = ShownAsCode(*character);
     return decoded == DECODED_MORE_NEEDED ? KEY_NOTHING : KEY_CHARACTER;
@@ -267,44 +273,54 @@ static EditorKey FeedPlain(unsigned char byte, LineCharacter *character)
 
 // A quoted byte below 0x80 is a character of the line, whatever key it is; a quoted byte above
 // begins a character, read as any other.
-static EditorKey FeedQuoted(unsigned char byte, LineCharacter *character)
+static EditorKey FeedQuoted(KeyReader *r, unsigned char byte, LineCharacter *character)
 {
-    g_state = PLAIN;
-    if (byte >= FIRST_NON_ASCII) return FeedPlain(byte, character);
-    DecoderReset(&g_decoder);  // the quoting key came after every character begun
+    r->state = KEY_READER_PLAIN;
+    if (byte >= FIRST_NON_ASCII) return FeedPlain(r, byte, character);
+    DecoderReset(&r->decoder);  // the quoting key came after every character begun
     *character = AsciiCharacter(byte);
     return KEY_CHARACTER;
 }
 
-EditorKey KeyReaderFeed(unsigned char byte, LineCharacter *character)
+EditorKey KeyReaderFeed(KeyReader *r, unsigned char byte, LineCharacter *character)
 {
-    const bool cameApart = g_cameApart;
-    g_cameApart = false;
-    switch (g_state) {
+    const bool cameApart = r->cameApart;
+    r->cameApart = false;
+    r->lastFedMs = r->clock != nullptr ? r->clock() : 0;
+    switch (r->state) {
     case AFTER_ESCAPE:
-        return FeedAfterEscape(byte, cameApart);
+        return FeedAfterEscape(r, byte, cameApart);
     case IN_SEQUENCE:
-        return FeedSequence(byte);
+        return FeedSequence(r, byte);
     case QUOTED:
-        return FeedQuoted(byte, character);
+        return FeedQuoted(r, byte, character);
     case ALT_CHARACTER:
-        return FeedAltCharacter(byte);
-    case PLAIN:
+        return FeedAltCharacter(r, byte);
+    case KEY_READER_PLAIN:
         break;
     }
-    return FeedPlain(byte, character);
+    return FeedPlain(r, byte, character);
 }
 
-bool KeyReaderTimesOut()
+bool KeyReaderTimesOut(const KeyReader &reader)
 {
-    return g_state == AFTER_ESCAPE || g_state == IN_SEQUENCE || g_state == ALT_CHARACTER;
+    const KeyReader *r = &reader;
+    return r->state == AFTER_ESCAPE || r->state == IN_SEQUENCE || r->state == ALT_CHARACTER;
 }
 
-EditorKey KeyReaderTimeout()
+int KeyReaderWaitMs(const KeyReader &reader)
 {
-    const ReaderState was = g_state;
+    if (!KeyReaderTimesOut(reader)) return KEY_WAITS_FOR_EVER;
+    const int64_t now = reader.clock != nullptr ? reader.clock() : 0;
+    const int64_t left = reader.lastFedMs + KEY_TIMEOUT_MS - now;
+    return left <= 0 ? 0 : left >= KEY_TIMEOUT_MS ? KEY_TIMEOUT_MS : static_cast<int>(left);
+}
+
+EditorKey KeyReaderTimeout(KeyReader *r)
+{
+    const KeyReaderState was = r->state;
     if (was == QUOTED) return KEY_MORE_NEEDED;
-    g_state = PLAIN;
-    if (was == ALT_CHARACTER) DecoderReset(&g_decoder);
+    r->state = KEY_READER_PLAIN;
+    if (was == ALT_CHARACTER) DecoderReset(&r->decoder);
     return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/linux/terminal/core/characters.h"
-#include "platform/linux/terminal/core/key_reader.h"
+#include "platform/linux/terminal/core/editor_key.h"
 
 #include <cstddef>
 
