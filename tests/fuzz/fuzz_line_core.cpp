@@ -12,9 +12,12 @@
 
 #include <vterm.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 static constexpr uint8_t PAUSE = 0xFF;
@@ -36,14 +39,96 @@ static char g_drawing[LongestDrawing(sizeof PROMPT, LINE_BYTES)];
     abort();
 }
 
-// A libvterm screen, made once and reset for each use: making one costs far more than a run.
+// libvterm's memory, kept for it once freed: it makes its buffers again at every resize, and fresh
+// memory from the sanitizers' allocator costs their fill and the kernel's page faults. Blocks of a
+// power of two, zeroed as libvterm needs them; libvterm's own code is not instrumented, so nothing
+// is checked in them either way.
+struct alignas(std::max_align_t) KeptBlock {
+    size_t sizeClass;
+    KeptBlock *next;
+};
+static constexpr size_t SIZE_CLASSES = std::numeric_limits<size_t>::digits;
+static KeptBlock *g_freeBlocks[SIZE_CLASSES];
+
+static void *TerminalMalloc(size_t size, void *)
+{
+    size_t sizeClass = 0;
+    while ((size_t{1} << sizeClass) < size + sizeof(KeptBlock)) ++sizeClass;
+    KeptBlock *block = g_freeBlocks[sizeClass];
+    if (block != nullptr)
+        g_freeBlocks[sizeClass] = block->next;
+    else
+        block = static_cast<KeptBlock *>(malloc(size_t{1} << sizeClass));
+    if (block == nullptr) return nullptr;
+    block->sizeClass = sizeClass;
+    memset(block + 1, 0, size);
+    return block + 1;
+}
+
+static void TerminalFree(void *memory, void *)
+{
+    if (memory == nullptr) return;
+    KeptBlock *block = static_cast<KeptBlock *>(memory) - 1;
+    block->next = g_freeBlocks[block->sizeClass];
+    g_freeBlocks[block->sizeClass] = block;
+}
+
+static VTermAllocatorFunctions g_terminalMemory = {TerminalMalloc, TerminalFree};
+
+// libvterm's terminals, kept by size: making one, or giving one another size, allocates its buffers,
+// which the sanitizers fill and the kernel pages in at a cost far above a run's. A hard reset leaves
+// a kept one as a new one of its size (cells, cursor, modes, margins, tab stops). Each size has two,
+// made at its first use, as two screens of one size are in use at most: a run then allocates
+// nothing, so that libFuzzer never takes a kept one for a leak.
+static constexpr size_t ROWS_KEPT = LOWEST + HEIGHTS;  // every size a screen takes
+static constexpr size_t COLUMNS_KEPT = NARROWEST + WIDTHS;
+static constexpr size_t KEPT_OF_A_SIZE = 2;
+static VTerm *g_kept[ROWS_KEPT][COLUMNS_KEPT][KEPT_OF_A_SIZE];
+static bool g_made[ROWS_KEPT][COLUMNS_KEPT];
+
+static VTerm *NewTerminal(size_t rows, size_t columns)
+{
+    VTerm *made = vterm_new_with_allocator(static_cast<int>(rows), static_cast<int>(columns),
+                                           &g_terminalMemory, nullptr);
+    vterm_set_utf8(made, 1);
+    vterm_screen_reset(vterm_obtain_screen(made), 1);  // libvterm makes its screen at the first look
+    return made;
+}
+
+static VTerm *TakeTerminal(size_t rows, size_t columns)
+{
+    if (rows >= ROWS_KEPT || columns >= COLUMNS_KEPT) return NewTerminal(rows, columns);
+    if (!g_made[rows][columns]) {
+        for (VTerm *&kept : g_kept[rows][columns]) kept = NewTerminal(rows, columns);
+        g_made[rows][columns] = true;
+    }
+    for (VTerm *&kept : g_kept[rows][columns]) {
+        if (kept == nullptr) continue;
+        VTerm *taken = kept;
+        kept = nullptr;
+        return taken;
+    }
+    return NewTerminal(rows, columns);
+}
+
+static void KeepTerminal(VTerm *terminal, size_t rows, size_t columns)
+{
+    if (rows < ROWS_KEPT && columns < COLUMNS_KEPT) {
+        for (VTerm *&kept : g_kept[rows][columns]) {
+            if (kept != nullptr) continue;
+            kept = terminal;
+            return;
+        }
+    }
+    vterm_free(terminal);
+}
+
+// A libvterm screen, reset for each use.
 struct Screen {
     VTerm *vterm;
     size_t rows, columns;
-    Screen(size_t height, size_t width)
-        : vterm(vterm_new(static_cast<int>(height), static_cast<int>(width))), rows(height), columns(width)
+    Screen(size_t height, size_t width) : vterm(TakeTerminal(height, width)), rows(height), columns(width)
     {
-        vterm_set_utf8(vterm, 1);
         vterm_screen_reset(vterm_obtain_screen(vterm), 1);
     }
     ~Screen() { vterm_free(vterm); }
@@ -52,17 +137,27 @@ struct Screen {
     // Blank, the cursor at the top left, at this size.
     void Reset(size_t height, size_t width)
     {
+        if (height != rows || width != columns) {
+            KeepTerminal(vterm, rows, columns);
+            vterm = TakeTerminal(height, width);
+        }
         rows = height;
         columns = width;
-        vterm_set_size(vterm, static_cast<int>(height), static_cast<int>(width));
         vterm_screen_reset(vterm_obtain_screen(vterm), 1);
     }
     void Write(const std::string &bytes) const { vterm_input_write(vterm, bytes.data(), bytes.size()); }
     void Write(const char *bytes, size_t length) const { vterm_input_write(vterm, bytes, length); }
+    // The terminal keeps what it shows, as a terminal resized does. A kept one of the new size takes
+    // the old size in its place, so that each size keeps its two.
     void Resize(size_t width)
     {
+        const size_t before = columns;
         columns = width;
         vterm_set_size(vterm, static_cast<int>(rows), static_cast<int>(width));
+        if (width == before) return;
+        VTerm *other = TakeTerminal(rows, width);
+        vterm_set_size(other, static_cast<int>(rows), static_cast<int>(before));
+        KeepTerminal(other, rows, before);
     }
     // Whether a row holds the same cells as a row of another screen: characters and widths.
     bool SameRow(int row, const Screen &other, int otherRow) const
@@ -105,16 +200,20 @@ struct Screen {
 };
 
 // The prompt's part on the cursor's row at a width: the prompt here is ASCII.
-static std::string PromptRow(size_t width)
+static const char *PromptRow(size_t width)
 {
     const size_t length = sizeof PROMPT - 1;
-    return std::string(PROMPT + length - ((length - 1) % width + 1));
+    return PROMPT + length - ((length - 1) % width + 1);
 }
 
-// The line as the kernel's line echoes it, a tab as the blanks the layout gives it.
-static std::string Echoed(const LineCharacter *prompt, size_t promptCount, size_t width)
+// The prompt's row and the line as the kernel's line echoes them, a tab as the blanks the layout
+// gives it: in one string kept from run to run, since a run's allocations cost more than its checks.
+// *end: where the line's layout ends it.
+static const std::string &Echoed(const LineCharacter *prompt, size_t promptCount, size_t width,
+                                 ScreenPosition *end)
 {
-    std::string echoed;
+    static std::string echoed;
+    echoed.assign(PromptRow(width));
     ScreenPosition at = PlaceCharacters(prompt, promptCount, {0, 0}, width);
     for (size_t i = 0; i < g_edit.count; ++i) {
         ScreenPosition after;
@@ -127,6 +226,7 @@ static std::string Echoed(const LineCharacter *prompt, size_t promptCount, size_
         }
         at = after;
     }
+    *end = at;
     return echoed;
 }
 
@@ -144,6 +244,7 @@ struct Session {
     // g_once holds the prompt and this many of the line's characters, written once, while valid:
     // a character added at the end is written to it alone, so that a check costs what changed.
     size_t onceCount = 0;
+    ScreenPosition onceEnd = {0, 0};  // where the layout ends the line written once
     bool onceValid = false;
 
     Session(size_t height, size_t columns) : width(columns)
@@ -153,8 +254,8 @@ struct Session {
     }
     void TakePrompt()
     {
-        const std::string row = PromptRow(width);
-        promptCount = DecodeWrittenText(row.data(), row.size(), prompt, sizeof PROMPT);
+        const char *row = PromptRow(width);
+        promptCount = DecodeWrittenText(row, strlen(row), prompt, sizeof PROMPT);
     }
 
     void Draw(LineChange change)
@@ -189,11 +290,12 @@ struct Session {
         if (oneAdded && added.form != FORM_TAB && !standsOnTheOneBefore) {
             char form[DRAWN_FORM_SIZE];
             g_once.Write(form, DrawnForm(added, form));
+            PlaceCharacter(added, onceEnd, width, &onceEnd);
             onceCount = g_edit.count;
             return;
         }
         g_once.Reset(screen.rows, width);
-        g_once.Write(PromptRow(width) + Echoed(prompt, promptCount, width));
+        g_once.Write(Echoed(prompt, promptCount, width, &onceEnd));
         onceCount = g_edit.count;
         onceValid = true;
     }
@@ -203,8 +305,7 @@ struct Session {
     void Check() const
     {
         const Screen &once = g_once;
-        const ScreenPosition promptEnd = PlaceCharacters(prompt, promptCount, {0, 0}, width);
-        const ScreenPosition end = PlaceCharacters(g_edit.line, g_edit.count, promptEnd, width);
+        const ScreenPosition end = onceEnd;
         const int drawingRows = static_cast<int>(end.row) + 1;
         const int shownRows =
             drawingRows < static_cast<int>(screen.rows) ? drawingRows : static_cast<int>(screen.rows);
@@ -227,7 +328,7 @@ struct Session {
         width = columns;
         onceValid = false;
         TakePrompt();
-        screen.Write("\r\n\x1b[J");
+        screen.Write("\r\n\x1b[J", 5);
         drawn = NothingDrawn();
         Draw(LINE_CHANGED);
     }
@@ -240,7 +341,9 @@ struct Session {
     {
         if (character.form != FORM_PRINTABLE || character.length == 1) return true;
         g_scratch.Reset(1, 8);
-        g_scratch.Write("a" + std::string(reinterpret_cast<const char *>(character.bytes), character.length));
+        char text[1 + CHARACTER_BYTES] = {'a'};
+        memcpy(text + 1, character.bytes, character.length);
+        g_scratch.Write(text, 1 + character.length);
         return g_scratch.Cursor().col == 1 + character.columns;
     }
 
@@ -255,7 +358,8 @@ struct Session {
             LineEditApply(&g_edit, KEY_END, character);
             Draw(LINE_CHANGED);
             LineEditBegin(&g_edit);
-            screen.Write("\r\n" + PromptRow(width));
+            screen.Write("\r\n", 2);
+            screen.Write(PromptRow(width), strlen(PromptRow(width)));
             drawn = {0, true, 0, width};
             onceValid = false;
             return true;
@@ -286,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KeyReaderInit(&g_reader);
     KeyReaderUseTerminalKeys(&g_reader, keys);
     Session session(height, width);
-    session.screen.Write(PromptRow(width));
+    session.screen.Write(PromptRow(width), strlen(PromptRow(width)));
     session.drawn = {0, true, 0, width};
     for (size_t at = SETTINGS_BYTES - 1; at < size; ++at) {
         LineCharacter character = {};

@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "platform/linux/terminal/core/key_reader.h"
 #include "platform/linux/terminal/terminal_modes.h"
+#include "platform/linux/terminal/terminal_session.h"
 #include "tests/fuzz/board_invariants.h"
 #include "tests/support/leading_number.h"
 
@@ -16,7 +17,11 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -34,6 +39,7 @@ constexpr size_t KEYS_AT_ONCE = 16;
 constexpr auto BETWEEN_KEYS = std::chrono::microseconds(500);
 constexpr auto AFTER_A_LONE_ESC =
     std::chrono::milliseconds(KEY_TIMEOUT_MS + 100);  // longer than the editor waits
+constexpr auto WHILE_WAITING_FOR_THE_EDITOR = std::chrono::microseconds(100);
 constexpr uint8_t ESC = 0x1b;
 constexpr auto BETWEEN_ENDINGS = std::chrono::milliseconds(5);
 // Typed after the input until the dialogue ends: let output held by Ctrl-S go on, kill the line,
@@ -130,6 +136,96 @@ static bool SameSettings(const termios &a, const termios &b)
            a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The key reader's time: the clock's, moved on past the key timeout by the typist once the editor
+// waits for what follows a lone Esc, where a terminal would wait the timeout out.
+static std::atomic<int64_t> g_timeMovedMs{0};
+static constexpr int64_t MS_PER_SECOND = 1000;
+static constexpr long NS_PER_MS = 1000000;
+
+static int64_t KeyTimeMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * MS_PER_SECOND + now.tv_nsec / NS_PER_MS + g_timeMovedMs.load();
+}
+
+// A signal of the harness's own, which only ends the editor's wait: poll is never restarted after
+// a handler, where the other calls are (SA_RESTART). The program takes over no signal that has a
+// handler already.
+static int WakeSignal() { return SIGRTMIN + 2; }  // glibc keeps the first two
+static void Woken(int) {}
+
+// What the thread reading the terminal is doing, as the kernel says: blocked in poll with a timeout
+// of its own (a key begun waits for its next byte), blocked reading with nothing begun (poll with
+// no timeout, or the kernel's line's read of standard input), or anything else (running, drawing).
+enum ReaderWait { WAITS_FOR_A_KEYS_NEXT_BYTE, WAITS_FOR_A_KEY, BUSY };
+static constexpr long POLL_CALL = 7;  // x86-64's numbers, as the fuzz build runs there
+static constexpr long READ_CALL = 0;
+static constexpr int POLL_TIMEOUT_ARGUMENT = 3;
+
+// The bytes the thread has read, as the kernel counts them: in a run, the dialogue reads nothing
+// but the terminal.
+static long long BytesRead(pid_t reader)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/io", static_cast<int>(reader));
+    FILE *file = fopen(path, "r");
+    if (file == nullptr) return -1;
+    long long bytes = -1;
+    if (fscanf(file, "rchar: %lld", &bytes) != 1) bytes = -1;
+    fclose(file);
+    return bytes;
+}
+
+static ReaderWait ReaderWaiting(pid_t reader)
+{
+    // Bytes typed and not yet read: the reader has yet to take them.
+    int unread = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &unread) != 0 || unread != 0) return BUSY;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(reader));
+    FILE *file = fopen(path, "r");
+    if (file == nullptr) return BUSY;
+    long call = -1;
+    unsigned long long arguments[POLL_TIMEOUT_ARGUMENT] = {};
+    const int read = fscanf(file, "%ld %llx %llx %llx", &call, &arguments[0], &arguments[1], &arguments[2]);
+    fclose(file);
+    if (read < 1 + POLL_TIMEOUT_ARGUMENT) return BUSY;
+    const int timeout = static_cast<int>(arguments[POLL_TIMEOUT_ARGUMENT - 1]);
+    // A poll that does not wait (the key-press test's) is no wait at all.
+    if (call == POLL_CALL && timeout != 0) return timeout < 0 ? WAITS_FOR_A_KEY : WAITS_FOR_A_KEYS_NEXT_BYTE;
+    if (call == READ_CALL && arguments[0] == STDIN_FILENO) return WAITS_FOR_A_KEY;
+    return BUSY;
+}
+
+// After a group that ends in Esc, once the reader has read all that was typed (allRead bytes by
+// the kernel's count): where the editor waits for what follows the Esc, time moves past the timeout
+// and the wait ends, and the typist goes on once the editor has taken the Esc alone and waits for a
+// key again. Where the Esc is no key begun (quoted, or read by the kernel's line), the typist goes
+// on once the reader waits with nothing begun. Otherwise (keys the kernel's line takes itself, such
+// as Ctrl-S, are never read; a loopback run reads nothing) it goes on after the timeout, as it
+// would on a terminal.
+static void LetTheEscStandAlone(pthread_t readerThread, pid_t reader, long long allRead,
+                                const std::atomic<bool> &ended)
+{
+    const auto end = std::chrono::steady_clock::now() + AFTER_A_LONE_ESC;
+    bool moved = false;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        if (BytesRead(reader) < allRead) {
+            std::this_thread::sleep_for(WHILE_WAITING_FOR_THE_EDITOR);
+            continue;
+        }
+        const ReaderWait waiting = ReaderWaiting(reader);
+        if (waiting == WAITS_FOR_A_KEY) return;
+        if (waiting == WAITS_FOR_A_KEYS_NEXT_BYTE && !moved) {
+            g_timeMovedMs += KEY_TIMEOUT_MS;
+            moved = true;
+        }
+        if (waiting == WAITS_FOR_A_KEYS_NEXT_BYTE) pthread_kill(readerThread, WakeSignal());
+        std::this_thread::sleep_for(WHILE_WAITING_FOR_THE_EDITOR);
+    }
+}
+
 [[noreturn]] static void Broken(const char *what)
 {
     fprintf(g_report, "invariant broken: %s\n", what);
@@ -140,6 +236,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     g_report = stderr;
     g_silence = fopen("/dev/null", "w");
+    struct sigaction wake = {};
+    wake.sa_handler = Woken;
+    wake.sa_flags = SA_RESTART;
+    sigemptyset(&wake.sa_mask);
+    if (sigaction(WakeSignal(), &wake, nullptr) != 0) return 1;
+    TerminalSessionUseClock(KeyTimeMs);
     int slave = -1;
     winsize size = {ROWS, COLUMNS, 0, 0};
     if (g_silence == nullptr || openpty(&g_master, &slave, nullptr, nullptr, &size) != 0 ||
@@ -197,12 +299,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tcflush(STDIN_FILENO, TCIFLUSH);  // nothing typed for the dialogue before
 
     std::atomic<bool> ended{false};
+    const pthread_t readerThread = pthread_self();
+    const pid_t reader = gettid();
     std::thread typist([&] {
+        const long long readBefore = BytesRead(reader);
+        long long typed = 0;
         for (size_t at = BOARD_SCRIPT_BYTES; at < size && !ended; at += KEYS_AT_ONCE) {
             const size_t count = size - at < KEYS_AT_ONCE ? size - at : KEYS_AT_ONCE;
             if (!Type(data + at, count, ended)) return;
+            typed += static_cast<long long>(count);
             // An Esc that ends a group of keys stands alone: the editor takes it as a key of its own.
-            std::this_thread::sleep_for(data[at + count - 1] == ESC ? AFTER_A_LONE_ESC : BETWEEN_KEYS);
+            if (data[at + count - 1] == ESC)
+                LetTheEscStandAlone(readerThread, reader, readBefore + typed, ended);
+            else
+                std::this_thread::sleep_for(BETWEEN_KEYS);
         }
         while (!ended) {
             if (!Type(reinterpret_cast<const uint8_t *>(ENDING), sizeof ENDING - 1, ended)) return;

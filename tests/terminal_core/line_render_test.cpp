@@ -406,3 +406,45 @@ TEST(Scrolling, ALineTallerThanTheScreenIsDrawnFromTheScreensTop)
 }
 
 }  // namespace
+
+namespace {
+
+// A character put in at a line's start writes itself and what follows it, then takes the cursor
+// back in the fewest bytes: up by rows, then forward, back by backspaces or from the row's start;
+// from a row filled exactly, where terminals differ, from the row's start. "P:" and the line at 10
+// columns: the cursor goes back to the first row's fourth column.
+TEST(Inserting, TheCursorGoesBackInTheFewestBytes)
+{
+    Utf8Locale utf8;
+    const size_t width = 10;
+    const std::vector<LineCharacter> prompt = Characters("P:");
+    const struct {
+        size_t count;  // of the line once the character is in
+        std::string move;
+    } cases[] = {
+        {11, "\x1b[A"},            // its end on the row below, in the same column
+        {21, "\x1b[2A"},           // two rows below
+        {19, "\x1b[2A\x1b[2C"},    // two columns before it
+        {23, "\x1b[2A\b\b"},       // two columns after it
+        {27, "\x1b[2A\r\x1b[3C"},  // six after it: from the row's start is shorter
+        {28, "\x1b[2A\r\x1b[3C"},  // the row filled exactly
+    };
+    for (const auto &c : cases) {
+        LineEditReset(&g_edit);
+        ScreenDrawn drawn = NothingDrawn();
+        static char bytes[4 * LINE_BYTES + 1024];
+        const auto apply = [&](EditorKey key, unsigned char typed) {
+            const EditResult result = LineEditApply(&g_edit, key, AsciiCharacter(typed));
+            const LineToDraw draw = {prompt.data(), prompt.size(), g_edit.line,
+                                     g_edit.count,  g_edit.cursor, width,
+                                     false,         SIZE_MAX,      result.change == LINE_INSERTED};
+            return std::string(bytes, RenderLine(draw, &drawn, bytes, sizeof bytes));
+        };
+        for (size_t i = 1; i < c.count; ++i) apply(KEY_CHARACTER, 'a');
+        apply(KEY_HOME, 0);
+        EXPECT_EQ(apply(KEY_CHARACTER, 'x'), "x" + std::string(c.count - 1, 'a') + c.move)
+            << "a line of " << c.count;
+    }
+}
+
+}  // namespace

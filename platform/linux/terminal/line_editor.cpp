@@ -91,32 +91,44 @@ bool LineEditorUsable()
     return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
 }
 
-// What the line shows after the prompt, as drawn: the record of the cursor's row holds it.
-static size_t ShownText(size_t count, char *shown, size_t capacity)
+// What the line shows after the prompt, as drawn: the record of the cursor's row holds it. Kept
+// from one drawing to the next (the line's first shownChars characters), so that characters added
+// at the end add their forms alone, and a key at a line's end costs the same at any length.
+static char g_shown[LINE_BYTES * DRAWN_FORM_SIZE];
+static size_t g_shownLength = 0;
+static size_t g_shownChars = 0;
+
+// The line's first `count` characters shown in g_shown: the first `unchanged` as they stand there
+// where it holds just those, as the last drawing left it.
+static size_t ShownText(size_t unchanged, size_t count)
 {
-    size_t length = 0;
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = unchanged == g_shownChars && unchanged <= count ? unchanged : 0;
+    size_t length = i == 0 ? 0 : g_shownLength;
+    for (; i < count; ++i) {
         char form[DRAWN_FORM_SIZE];
         const LineCharacter &character = S().edit.line[i];
         const size_t formLength = character.form == FORM_TAB ? 1 : DrawnForm(character, form);
         if (character.form == FORM_TAB) form[0] = '\t';
-        if (length + formLength > capacity) break;
-        memcpy(shown + length, form, formLength);
+        if (length + formLength > sizeof g_shown) break;
+        memcpy(g_shown + length, form, formLength);
         length += formLength;
     }
+    g_shownChars = i;
+    g_shownLength = length;
     return length;
 }
 
 // Writes the editor's drawing through the terminal's one writer, after what the dialogue holds,
-// the line showing its first `shownCount` characters. False, with the failure noted as any failed
-// output is, when it cannot be written.
-static bool WriteDrawing(const char *bytes, size_t length, size_t shownCount)
+// the line showing its first `shownCount` characters, of which the first `unchanged` are shown as
+// at the last drawing. False, with the failure noted as any failed output is, when it cannot be
+// written. The record of the row keeps at most its last SCREEN_ROW_SIZE - 1 bytes: only those go.
+static bool WriteDrawing(const char *bytes, size_t length, size_t shownCount, size_t unchanged = 0)
 {
-    static char shown[LINE_BYTES * DRAWN_FORM_SIZE];
     if (!ConsoleFlush()) return false;
     SystemError error = {0, 0};
-    if (WriteEditorDrawing(bytes, length, shown, ShownText(shownCount, shown, sizeof shown), &error))
-        return true;
+    const size_t shownLength = ShownText(unchanged, shownCount);
+    const size_t kept = shownLength < SCREEN_ROW_SIZE ? shownLength : SCREEN_ROW_SIZE - 1;
+    if (WriteEditorDrawing(bytes, length, g_shown + shownLength - kept, kept, &error)) return true;
     NoteStandardOutputFailure(error);
     return false;
 }
@@ -170,10 +182,12 @@ static bool Draw(LineChange change, bool cursorAtEnd)
                              change == LINE_APPENDED,
                              S().height,
                              change == LINE_INSERTED};
+    // Characters added at the end leave those drawn before them as they were.
+    const size_t unchanged = change == LINE_APPENDED && !cleared ? S().drawn.count : 0;
     const size_t length = RenderLine(draw, &S().drawn, drawing, sizeof drawing);
     // Where the line's start has scrolled away, the cursor stands where the drawing put it.
     LineEditKeepCursorFrom(&S().edit, S().drawn.firstShown);
-    return length == 0 || WriteDrawing(drawing, length, count);
+    return length == 0 || WriteDrawing(drawing, length, count, unchanged);
 }
 
 // Draws the prompt and the line again: on the row where the cursor stands after a stop (the

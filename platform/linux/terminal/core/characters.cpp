@@ -1,7 +1,6 @@
 // Bytes to the characters of a terminal's line, in the calling thread's locale.
 #include "platform/linux/terminal/core/characters.h"
 
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
 
@@ -51,23 +50,36 @@ LineCharacter ShownAsCode(const LineCharacter &character)
     return shown;
 }
 
+// Written digit by digit, as printf's "<U+%04X>" and "<%02X %02X>" would write them: the layout
+// asks for the text of every character shown so at every drawing.
+static const char HEX_DIGITS[] = "0123456789ABCDEF";
+static constexpr unsigned HEX_DIGIT_BITS = 4;
+static constexpr unsigned HEX_DIGIT_MASK = 0xF;
+static constexpr size_t FEWEST_CODE_DIGITS = 4;  // as Unicode writes a code point: U+00AD
+static constexpr size_t MOST_CODE_DIGITS = sizeof(uint32_t) * 2;
+
 size_t ShownCodeText(const LineCharacter &character, char *out)
 {
-    char text[SHOWN_CODE_SIZE + 1];
-    int length = 0;
+    char text[SHOWN_CODE_SIZE];
+    size_t length = 0;
+    text[length++] = '<';
     if (character.code != NO_CODE) {
-        length = snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(character.code));
+        text[length++] = 'U';
+        text[length++] = '+';
+        size_t digits = FEWEST_CODE_DIGITS;
+        while (digits < MOST_CODE_DIGITS && (character.code >> (HEX_DIGIT_BITS * digits)) != 0) ++digits;
+        for (size_t i = digits; i > 0; --i)
+            text[length++] = HEX_DIGITS[(character.code >> (HEX_DIGIT_BITS * (i - 1))) & HEX_DIGIT_MASK];
     } else {
-        length = snprintf(text, sizeof text, "<");
-        for (size_t i = 0; i < character.length && i < CHARACTER_BYTES; ++i)
-            length += snprintf(text + length, sizeof text - static_cast<size_t>(length),
-                               i == 0 ? "%02X" : " %02X", character.bytes[i]);
-        length += snprintf(text + length, sizeof text - static_cast<size_t>(length), ">");
+        for (size_t i = 0; i < character.length && i < CHARACTER_BYTES; ++i) {
+            if (i > 0) text[length++] = ' ';
+            text[length++] = HEX_DIGITS[character.bytes[i] >> HEX_DIGIT_BITS];
+            text[length++] = HEX_DIGITS[character.bytes[i] & HEX_DIGIT_MASK];
+        }
     }
-    const size_t written =
-        length > 0 && static_cast<size_t>(length) <= SHOWN_CODE_SIZE ? static_cast<size_t>(length) : 0;
-    memcpy(out, text, written);
-    return written;
+    text[length++] = '>';
+    memcpy(out, text, length);
+    return length;
 }
 
 static bool AsciiInWord(unsigned char byte)

@@ -1,15 +1,18 @@
-// The prompt's row and the line, drawn whole from the prompt's row start after any change, or one
-// character added at the end where that is all that changed: both leave the same screen.
+// The prompt's row and the line: drawn whole from the prompt's row start after any change, the
+// characters added at the end alone, or a character put in with what follows it; each leaves the
+// same screen.
 #include "platform/linux/terminal/core/line_render.h"
 
-#include <cstdio>
 #include <cstring>
+#include <limits>
 
 static constexpr size_t TAB_WIDTH = 8;
 static constexpr unsigned char CARET_OFFSET = 0x40;  // Ctrl-A (0x01) shows as ^A, DEL as ^?
-static constexpr size_t SEQUENCE_SIZE = 24;
-static const char CURSOR_UP[] = "\x1b[%zuA";
-static const char CURSOR_FORWARD[] = "\x1b[%zuC";
+static constexpr size_t DECIMAL_BASE = 10;
+// The introducer (ESC [), a count of at most digits10 + 1 digits, and the final byte.
+static constexpr size_t SEQUENCE_SIZE = 2 + std::numeric_limits<size_t>::digits10 + 1 + 1;
+static constexpr char CURSOR_UP = 'A';       // CUU
+static constexpr char CURSOR_FORWARD = 'C';  // CUF
 const char ERASE_TO_SCREEN_END[] = "\x1b[J";
 static_assert(sizeof "\x1b[J" - 1 == ERASE_TO_SCREEN_END_LENGTH, "the erase's length");
 
@@ -110,21 +113,51 @@ static ScreenPosition PutCharacter(Output *output, const LineCharacter &characte
     return after;
 }
 
-static void PutMove(Output *output, const char *format, size_t count)
+// A cursor move by count (CUU, CUF) in *sequence: nothing for none, and for one the count left
+// out, as ECMA-48 defaults it. Its length.
+static size_t MoveSequence(char final, size_t count, char (&sequence)[SEQUENCE_SIZE])
 {
-    if (count == 0) return;
-    char sequence[SEQUENCE_SIZE];
-    const int length = snprintf(sequence, sizeof sequence, format, count);
-    if (length > 0) Put(output, sequence, static_cast<size_t>(length));
+    if (count == 0) return 0;
+    size_t length = 0;
+    sequence[length++] = '\x1b';
+    sequence[length++] = '[';
+    if (count > 1) {
+        char digits[SEQUENCE_SIZE];  // from the last
+        size_t digitCount = 0;
+        for (; count > 0; count /= DECIMAL_BASE)
+            digits[digitCount++] = static_cast<char>('0' + count % DECIMAL_BASE);
+        while (digitCount > 0) sequence[length++] = digits[--digitCount];
+    }
+    sequence[length++] = final;
+    return length;
 }
 
-// The cursor from the end of the drawing to where the edit has it: up to its row, then along it.
+static void PutMove(Output *output, char final, size_t count)
+{
+    char sequence[SEQUENCE_SIZE];
+    Put(output, sequence, MoveSequence(final, count, sequence));
+}
+
+// The cursor from the end of the drawing to where the edit has it, in the fewest bytes: up to its
+// row, then along it, forward, back by backspaces, or from the row's start.
 static void PutCursorMove(Output *output, ScreenPosition end, ScreenPosition target, size_t width)
 {
     if (end.row == target.row && end.column == target.column) return;
     PutMove(output, CURSOR_UP, end.row - target.row);
-    Put(output, "\r", 1);
-    PutMove(output, CURSOR_FORWARD, target.column < width ? target.column : width - 1);
+    const size_t column = target.column < width ? target.column : width - 1;
+    char fromStart[SEQUENCE_SIZE];
+    const size_t fromStartLength = 1 + MoveSequence(CURSOR_FORWARD, column, fromStart);
+    // After a row filled exactly, the terminal holds the cursor at the row's end with the next
+    // character's wrap pending: terminals differ on where a move along the row goes from there,
+    // and agree only on a carriage return.
+    if (end.column >= width || (column < end.column && fromStartLength < end.column - column)) {
+        Put(output, "\r", 1);
+        Put(output, fromStart, fromStartLength - 1);
+    } else if (column > end.column) {
+        PutMove(output, CURSOR_FORWARD, column - end.column);
+    } else {
+        for (size_t i = column; i < end.column; ++i) Put(output, "\b", 1);
+    }
 }
 
 // The drawing's rows above the screen's top, for a drawing that ends at `end`.
@@ -134,14 +167,14 @@ static size_t RowsGone(ScreenPosition end, size_t height)
     return height != SIZE_MAX && rows > height ? rows - height : 0;
 }
 
-// The line's first character that starts on a row still on the screen.
-static size_t FirstShown(const LineToDraw &draw, ScreenPosition promptEnd, size_t rowsGone)
+// The line's first character from `from` on, drawn from *at, that starts on a row from `row` on;
+// *at becomes where it is drawn from.
+static size_t FirstStartingOnRow(const LineToDraw &draw, size_t from, ScreenPosition *at, size_t row)
 {
-    ScreenPosition at = promptEnd;
-    for (size_t i = 0; i < draw.count; ++i) {
+    for (size_t i = from; i < draw.count; ++i) {
         ScreenPosition after;
-        if (PlaceCharacter(draw.line[i], at, draw.width, &after).row >= rowsGone) return i;
-        at = after;
+        if (PlaceCharacter(draw.line[i], *at, draw.width, &after).row >= row) return i;
+        *at = after;
     }
     return draw.count;
 }
@@ -163,26 +196,55 @@ static bool InsertedInPlace(const LineToDraw &draw, const ScreenDrawn &drawn, si
     return true;
 }
 
+// Characters added at the end of a line drawn whole, with the cursor after them: written alone from
+// where that drawing ended. Where the renderer placed it, nothing before them is placed again, and
+// the first character on the screen is looked for from the one found before (rows only scroll
+// away while the screen keeps its height).
+static void DrawAppended(const LineToDraw &draw, ScreenDrawn *drawn, Output *output)
+{
+    const ScreenPosition promptEnd = drawn->placed
+                                         ? ScreenPosition{0, 0}
+                                         : PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
+    ScreenPosition at =
+        drawn->placed ? drawn->end : PlaceCharacters(draw.line, drawn->count, promptEnd, draw.width);
+    for (size_t i = drawn->count; i < draw.count; ++i)
+        at = PutCharacter(output, draw.line[i], at, draw.width);
+    const size_t rowsGone = RowsGone(at, draw.height);
+    const bool fromFound = drawn->placed && rowsGone >= drawn->rowsGone;
+    ScreenPosition shownFrom = fromFound ? drawn->firstShownFrom
+                                         : PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
+    const size_t firstShown =
+        FirstStartingOnRow(draw, fromFound ? drawn->firstShown : 0, &shownFrom, rowsGone);
+    if (output->overflowed) return;
+    *drawn = {at.row, true, draw.count, draw.width, rowsGone, firstShown, draw.count, true, at, shownFrom};
+}
+
 // out is written through output.
 size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
                   char *out,  // NOLINT(readability-non-const-parameter)
                   size_t capacity)
 {
     Output output = {out, capacity, false};
-    const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
-    const ScreenPosition end = PlaceCharacters(draw.line, draw.count, promptEnd, draw.width);
-    const size_t rowsGone = RowsGone(end, draw.height);
-    const size_t firstShown = FirstShown(draw, promptEnd, rowsGone);
-    const size_t cursor = draw.cursor > firstShown ? draw.cursor : firstShown;
-    const bool atEnd = cursor == draw.count;
     // A character of no column is drawn with the one it stands on: written after a row's end,
     // some terminals (libvterm) set it on the next row.
     bool standsAlone = false;
     const size_t appendedFrom = drawn->count;
     for (size_t i = appendedFrom; i < draw.count && draw.appended; ++i)
         standsAlone = standsAlone || (draw.line[i].form == FORM_PRINTABLE && draw.line[i].columns == 0);
-    const bool onlyAppend = draw.appended && atEnd && drawn->drawnWhole && drawn->width == draw.width &&
-                            appendedFrom < draw.count && !standsAlone;
+    const bool appendedOnly = draw.appended && drawn->drawnWhole && drawn->width == draw.width &&
+                              appendedFrom < draw.count && !standsAlone;
+    if (appendedOnly && draw.cursor == draw.count) {
+        DrawAppended(draw, drawn, &output);
+        return output.overflowed ? 0 : capacity - output.left;
+    }
+    const ScreenPosition promptEnd = PlaceCharacters(draw.prompt, draw.promptCount, {0, 0}, draw.width);
+    const ScreenPosition end = PlaceCharacters(draw.line, draw.count, promptEnd, draw.width);
+    const size_t rowsGone = RowsGone(end, draw.height);
+    ScreenPosition shownFrom = promptEnd;
+    const size_t firstShown = FirstStartingOnRow(draw, 0, &shownFrom, rowsGone);
+    const size_t cursor = draw.cursor > firstShown ? draw.cursor : firstShown;
+    const bool atEnd = cursor == draw.count;
+    const bool onlyAppend = appendedOnly && atEnd;
     ScreenPosition target = end;
     if (onlyAppend) {
         ScreenPosition at = PlaceCharacters(draw.line, appendedFrom, promptEnd, draw.width);
@@ -215,6 +277,6 @@ size_t RenderLine(const LineToDraw &draw, ScreenDrawn *drawn,
         PutCursorMove(&output, end, target, draw.width);
     }
     if (output.overflowed) return 0;
-    *drawn = {target.row, atEnd, draw.count, draw.width, rowsGone, firstShown, cursor};
+    *drawn = {target.row, atEnd, draw.count, draw.width, rowsGone, firstShown, cursor, true, end, shownFrom};
     return capacity - output.left;
 }

@@ -1,6 +1,7 @@
 // The bytes that draw the prompt's row and the line on a terminal, from what the renderer left
 // there before: the line as the kernel's line would leave it on the screen, and the cursor where
-// the edit has it. ECMA-48 sequences only (CUU, CUF, ED). Data in, data out.
+// the edit has it, moved there in the fewest bytes. ECMA-48 sequences only (CUU, CUF, ED), and the
+// two controls every terminal takes (CR, BS). Data in, data out.
 #pragma once
 
 #include "platform/linux/terminal/core/characters.h"
@@ -43,6 +44,12 @@ struct ScreenDrawn {
     // Where the whole line is drawn, as it is now, at width: the character the cursor stands
     // before; SIZE_MAX where that is not known.
     size_t cursor = SIZE_MAX;
+    // Where the renderer drew it (placed): where the prompt's row and the `count` characters end,
+    // and where the character firstShown is drawn from. Characters added at the end are drawn
+    // from there, at a cost that does not grow with the line.
+    bool placed = false;
+    ScreenPosition end = {0, 0};
+    ScreenPosition firstShownFrom = {0, 0};
 };
 
 // Nothing of the line is drawn yet: the cursor is on the prompt's row.
