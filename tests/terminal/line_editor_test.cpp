@@ -242,7 +242,7 @@ TEST(KeysComingApart, AltBAfterTheEscWasShownDrawsTheLineAgain)
     ASSERT_TRUE(terminal.WaitFor(DrawnWhole(""), drawn)) << terminal.screen.substr(drawn);
     const size_t cleared = terminal.screen.find(DrawnWhole(""), drawn) + DrawnWhole("").size();
     terminal.Type("b");
-    const std::string again = DrawnWhole("34", "\r\x1b[" + std::to_string(text::BYTE_PROMPT.size()) + "C");
+    const std::string again = DrawnWhole("34", "\b\b");  // back over 34 in the fewest bytes
     EXPECT_TRUE(terminal.WaitFor(again, cleared)) << terminal.screen.substr(cleared);
     terminal.Type("1\rq\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "34",
                           "134", 134},
                     Paste{"LeftThenACharacter", LEFT + "3",
-                          "132\r\x1b[" + std::to_string(text::BYTE_PROMPT.size() + 2) + "C", 132}),
+                          "132\b", 132}),
     NameOf<Paste>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
