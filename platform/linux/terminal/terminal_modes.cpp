@@ -91,6 +91,25 @@ void ReleaseImmediateInput()
 
 bool ImmediateInputHeld() { return g_immediate.load(); }
 
+EchoPause PauseEcho()
+{
+    EchoPause pause = {};
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &pause.signals);
+    if (tcgetattr(STDIN_FILENO, &pause.settings) != 0 || (pause.settings.c_lflag & ECHO) == 0) return pause;
+    termios quiet = pause.settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    pause.paused = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    return pause;
+}
+
+void ResumeEcho(const EchoPause &pause)
+{
+    if (pause.paused) tcsetattr(STDIN_FILENO, TCSANOW, &pause.settings);
+    sigprocmask(SIG_SETMASK, &pause.signals, nullptr);
+}
+
 static void Wake()
 {
     if (write(g_events[1], "", 1) < 0) {}  // full already: the wait ends anyway

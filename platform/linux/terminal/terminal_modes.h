@@ -3,6 +3,7 @@
 // What is kept here is what the signal handlers need; the session's state is terminal_session's.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <termios.h>
 
@@ -14,6 +15,17 @@
 bool HoldImmediateInput(const termios &settings);
 void ReleaseImmediateInput();
 bool ImmediateInputHeld();
+
+// The kernel's line echoes the keys given back to it (TIOCSTI) as it takes them in. Keys that must
+// not show again go back with its echo off for that moment, every signal held until the settings
+// are as they were again.
+struct EchoPause {
+    termios settings;
+    sigset_t signals;
+    bool paused;
+};
+EchoPause PauseEcho();
+void ResumeEcho(const EchoPause &pause);
 
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
