@@ -169,6 +169,28 @@ TEST(ShellJobs, ASecondCtrlZGivesTheTerminalBackAgain)
     EXPECT_TRUE(job.SettingsAsAtTheStart("at-the-end")) << job.tmux.Screen();
 }
 
+// Echo turned off while the program is stopped: fg draws the prompt and the line so far again, as
+// after every stop, and the kernel's line reads on from there, showing nothing typed, as the user
+// asked: the answer is the line shown and the keys typed after it.
+TEST(ShellJobs, EchoTurnedOffWhileStoppedShowsTheLineSoFar)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    job.Shell("stty -echo; echo echo-off");
+    ASSERT_TRUE(job.tmux.WaitFor("\necho-off\n")) << job.tmux.Screen();
+    job.Shell("fg");  // unechoed
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n")) << job.tmux.Screen();
+    job.tmux.Keys("3 Enter");
+    EXPECT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12The Byte value  123 is sent", "echo-off\n"))
+        << job.tmux.Screen();
+    job.tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+    job.Shell("stty echo");
+}
+
 // kill -STOP, which no program can catch, then fg: a continue with no Ctrl-Z before it draws the
 // prompt and the unfinished line again.
 TEST(ShellJobs, StopSignalThenFgDrawsTheLineAgain)

@@ -179,8 +179,9 @@ static bool Draw(LineChange change, bool cursorAtEnd)
 // Draws the prompt and the line again: on the row where the cursor stands after a stop (the
 // shell's fg leaves it at a row's start), or on a new row after a resize alone, since a terminal
 // that reflows its rows leaves the old drawing where the program cannot know. The prompt's rows
-// above the cursor's are written as they were, then the renderer draws the rest.
-static bool Redraw(unsigned redraws)
+// above the cursor's are written as they were, then the renderer draws the rest, the cursor where
+// the edit has it, or at the line's end.
+static bool Redraw(unsigned redraws, bool cursorAtEnd = false)
 {
     // A resize that leaves the width as it was (tmux and screen signal one on attach) moves no row.
     if (redraws == REDRAW_AFTER_RESIZE && TerminalWidth() == S().width) {
@@ -197,17 +198,21 @@ static bool Redraw(unsigned redraws)
         !WriteDrawing(row, above, shown) || (above > 0 && !WriteDrawing("\r\n", 2, shown)))
         return false;
     S().drawn = NothingDrawn();
-    return Draw(LINE_CHANGED, false);
+    return Draw(LINE_CHANGED, cursorAtEnd);
 }
 
 // After a stop the user's settings are found again and the editor's put back, then the line is
-// drawn; in the background nothing is drawn.
+// drawn; in the background nothing is drawn. Settings found with echo off let the terminal go, the
+// prompt and the line drawn again all the same, the cursor at the line's end where the kernel's
+// line goes on: the line on the screen is what it holds, and what is typed from then on shows
+// nothing, as the user asked.
 static void CatchUp()
 {
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
     if (found == SETTINGS_WITHOUT_ECHO) S().letGo = true;
-    if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
+    if (RedrawPending() && InForeground() && (EditorHoldsTerminal() || S().letGo))
+        Redraw(TakeRedraws(), S().letGo);
 }
 
 // The next byte of the terminal, within the key reader's timeout where a key begun has one (by
@@ -321,7 +326,7 @@ static EditedLine EditLine(const char **line, size_t *length)
         if (read == BYTE_END) return EDITED_END_OF_INPUT;
         if (read == BYTE_ERROR) return EDITED_READ_ERROR;
         if (read == BYTE_LET_GO) {
-            if (undrawn != LINE_UNCHANGED) Draw(undrawn, false);
+            if (undrawn != LINE_UNCHANGED) Draw(undrawn, true);
             *length = LineText();
             return EDITED_LET_GO;
         }
