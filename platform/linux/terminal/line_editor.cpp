@@ -61,14 +61,17 @@ static bool EditorWouldHold()
     return EditorHoldsTerminal() || (tcgetattr(STDIN_FILENO, &now) == 0 && SettingsTakeEditor(now));
 }
 
-// On one terminal of a type it can draw on, in the foreground.
+// On one terminal of a type it can draw on, in the foreground. The settings are looked at for
+// each line, and at each continue: one who starts the program with echo off and turns it on while
+// it is stopped gets the editor at fg.
 static EditorState Decide(const char *type)
 {
     termios user;
-    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
+    if (tcgetattr(STDIN_FILENO, &user) != 0) return EDITOR_NOT_USED;
     if (!TerminalLocaleReadsOutput() || !TerminalTypeEditable(type)) return EDITOR_NOT_USED;
     g_locale = TerminalLocale();
     if (g_locale == static_cast<locale_t>(nullptr)) return EDITOR_NOT_USED;
+    WatchStops();
     return EDITOR_STARTED;
 }
 
@@ -211,8 +214,10 @@ static void CatchUp()
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
     if (found == SETTINGS_WITHOUT_ECHO) S().letGo = true;
-    if (RedrawPending() && InForeground() && (EditorHoldsTerminal() || S().letGo))
-        Redraw(TakeRedraws(), S().letGo);
+    if (!RedrawPending() || !InForeground() || (!EditorHoldsTerminal() && !S().letGo)) return;
+    Redraw(TakeRedraws(), S().letGo);
+    // The line is the kernel's from here: what its echo shows is not the prompt's.
+    if (S().letGo) NoteEditedLine("", 0);
 }
 
 // The next byte of the terminal, within the key reader's timeout where a key begun has one (by
@@ -398,7 +403,11 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     // stands there, and keys typed ahead are drawn after it, not with a whole first drawing.
     S().drawn = NothingDrawn();
     if (heldBefore) S().drawn = {0, true, 0, S().width};
-    if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
+    // After a stop the prompt has the shell's rows below it: it is drawn again where fg left the
+    // cursor, also where the kernel's line read it until the user turned echo on again.
+    const bool continued = S().continuedMidLine;
+    S().continuedMidLine = false;
+    if ((waited || continued) && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
     const EditedLine read = EditLine(line, length);
     if (read == EDITED_LET_GO) S().letGo = false;
     return read;

@@ -266,6 +266,12 @@ void HoldTerminalForEditor(const termios &user)
 
 bool EditorHoldsTerminal() { return g_holding; }
 
+void WatchStops()
+{
+    if (g_events[0] < 0 && pipe2(g_events, O_CLOEXEC | O_NONBLOCK) != 0) g_events[0] = g_events[1] = -1;
+    HandleSignalsOnce();
+}
+
 const termios &UserSettings() { return g_user; }
 
 int TerminalEventDescriptor() { return g_events[0]; }
@@ -308,3 +314,9 @@ unsigned TakeRedraws() { return g_redrawPending.exchange(REDRAW_NONE); }
 bool RedrawPending() { return g_redrawPending.load() != REDRAW_NONE; }
 
 bool SettingsPending() { return g_settingsPending.load(); }
+
+bool TakeContinueOnKernelsLine()
+{
+    if (g_holding || !g_settingsPending.load() || !InForeground()) return false;
+    return g_settingsPending.exchange(false);
+}

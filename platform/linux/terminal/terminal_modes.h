@@ -38,6 +38,10 @@ void HoldTerminalForEditor(const termios &user);
 
 bool EditorHoldsTerminal();
 
+// A terminal the editor may hold once its settings allow: stops and continues are watched from now
+// on (and every end gives back what is held), so that a continue can hand it the line.
+void WatchStops();
+
 // The user's settings as last found: at the start, and again at each continue in the foreground.
 const termios &UserSettings();
 
@@ -66,3 +70,7 @@ bool RedrawPending();
 
 // True while a continue asks for the user's settings to be read again (KeepEditorSettings).
 bool SettingsPending();
+
+// On the kernel's line: true once after a continue in the foreground, so that the line is chosen
+// again under the settings the user left (`stty echo` while stopped gives it to the editor).
+bool TakeContinueOnKernelsLine();
