@@ -48,15 +48,24 @@ static void CheckInputStart()
     g_state = CONSOLE_READ_ERROR;
 }
 
-// A terminal's next read, through its key buffer.
+static void BeginLine();
+
+// A terminal's next read, through its key buffer. A continue while the kernel's line reads chooses
+// the line again: the user may have turned echo on while the program was stopped.
 static bool FillFromTerminal()
 {
-    if (QueueEndSeen()) {
-        g_state = CONSOLE_END_OF_INPUT;
-        return false;
-    }
     int error = 0;
-    if (QueueNextRead(&error)) return QueuedLine();
+    for (;;) {
+        if (QueueEndSeen()) {
+            g_state = CONSOLE_END_OF_INPUT;
+            return false;
+        }
+        if (QueueNextRead(&error)) return QueuedLine();
+        if (error != EINTR) break;
+        BeginLine();
+        if (g_state != READING) return false;
+        if (HeldLine()) return true;
+    }
     if (error != 0)
         EndWithError(error);
     else

@@ -4,8 +4,8 @@
 // buffered here rather than by stdio, which drops what it holds when a write fails: a stream that
 // the parent left non-blocking is waited on instead, as a terminal paused with Ctrl-S is. On a
 // terminal it goes out at each line end, as stdio's line buffering did, so a run's lines show as
-// they are made; the line editor writes through the same waiting write. What reaches a terminal
-// is noted in the cursor's row, here alone.
+// they are made. What it writes to a terminal, converted or not, goes through the terminal's one
+// writer (terminal_output), which notes it on the cursor's row.
 #include "platform/console_output.h"
 #include "platform/console_output_platform.h"
 #include "platform/linux/standard_streams.h"
@@ -79,11 +79,13 @@ static StreamForm FormOf(ConsoleStream stream)
     return form;
 }
 
-// A terminal's text goes through its one writer; everything else as it is.
+// A terminal's text goes through its one writer, also where no converter opened; everything else as
+// it is.
 static bool WriteOut(ConsoleStream stream, const char *data, size_t length, SystemError *error)
 {
     const int fd = StreamDescriptor(stream);
-    if (FormOf(stream) == FORM_CONVERTED) return WriteTerminalText(fd, data, length, error);
+    const bool terminal = FormOf(stream) == FORM_CONVERTED || g_terminal[stream];  // FormOf found it out
+    if (terminal) return WriteTerminalText(fd, data, length, error);
     return WriteWhole(fd, data, length, error);
 }
 

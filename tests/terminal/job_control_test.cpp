@@ -169,6 +169,81 @@ TEST(ShellJobs, ASecondCtrlZGivesTheTerminalBackAgain)
     EXPECT_TRUE(job.SettingsAsAtTheStart("at-the-end")) << job.tmux.Screen();
 }
 
+// Echo turned off while the program is stopped: fg draws the prompt and the line so far again, as
+// after every stop, and the kernel's line reads on from there, showing nothing typed, as the user
+// asked: the answer is the line shown and the keys typed after it.
+TEST(ShellJobs, EchoTurnedOffWhileStoppedShowsTheLineSoFar)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    job.Shell("stty -echo; echo echo-off");
+    ASSERT_TRUE(job.tmux.WaitFor("\necho-off\n")) << job.tmux.Screen();
+    job.Shell("fg");  // unechoed
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n")) << job.tmux.Screen();
+    job.tmux.Keys("3 Enter");
+    EXPECT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12The Byte value  123 is sent", "echo-off\n"))
+        << job.tmux.Screen();
+    job.tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+    job.Shell("stty echo");
+}
+
+// Echo turned on again at a later stop gives the line to the editor at fg, at once: the prompt is
+// drawn again, and the keys from then on are the editor's (a Left arrow moves the cursor). The
+// kernel's line dropped what it held at the Ctrl-Z, as it always does.
+TEST(ShellJobs, EchoTurnedOnAgainWhileStoppedGivesTheLineToTheEditor)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.Start()) << job.tmux.Screen();
+    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    job.Shell("stty -echo; echo echo-off");
+    ASSERT_TRUE(job.tmux.WaitFor("\necho-off\n")) << job.tmux.Screen();
+    job.Shell("fg");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n")) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped", "echo-off\n")) << job.tmux.Screen();
+    job.Shell("stty echo; echo echo-on");
+    ASSERT_TRUE(job.tmux.WaitFor("# echo-on\n")) << job.tmux.Screen();  // typed unechoed
+    job.Shell("fg");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT, "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("4 Left 5");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "54\n", "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("The Byte value  54 is sent", "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+    EXPECT_TRUE(job.SettingsAsAtTheStart("at-the-end")) << job.tmux.Screen();
+}
+
+// Started with echo off, the program reads the kernel's line; echo turned on while it is stopped
+// gives the line to the editor at fg.
+TEST(ShellJobs, StartedWithoutEchoTakesTheEditorOnceEchoIsOn)
+{
+    ShellJob job;
+    ASSERT_TRUE(job.tmux.StartShell(80, 30, "dash -i"));
+    job.Shell("stty -echo; " + DemoCommand("", "", SLOW_BOARD));
+    ASSERT_TRUE(job.tmux.WaitFor("q) Quit Program")) << job.tmux.Screen();
+    job.tmux.Keys("5 Enter");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT)) << job.tmux.Screen();
+    job.tmux.Keys("C-z");
+    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
+    job.Shell("stty echo; echo echo-on");  // typed unechoed
+    ASSERT_TRUE(job.tmux.WaitFor("# echo-on\n")) << job.tmux.Screen();
+    job.Shell("fg");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT, "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("4 Left 5");
+    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "54\n", "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("The Byte value  54 is sent", "echo-on\n")) << job.tmux.Screen();
+    job.tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();
+}
+
 // kill -STOP, which no program can catch, then fg: a continue with no Ctrl-Z before it draws the
 // prompt and the unfinished line again.
 TEST(ShellJobs, StopSignalThenFgDrawsTheLineAgain)

@@ -1189,6 +1189,34 @@ TEST(HandedOverUnfinished, ATabHeldFromARunShowsAsATab)
     EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
 }
 
+// With standard output piped to a reader slower than the terminal's echo, a key that ended a run
+// shows once, where it was typed, never again above the summary the pipe brings later; it is still
+// the menu's line.
+TEST(HandedOverUnfinished, AKeyOfARunWithOutputPipedShowsOnce)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(tmux.StartShell(80, 40));
+    tmux.Literally(DemoCommand("", " | (sleep 1; cat)", "read_delay_ms=150"));
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program"));
+    tmux.Keys("7 Enter");
+    ASSERT_TRUE(tmux.WaitFor("1-Disable")) << tmux.Screen();
+    tmux.Keys("1 Enter");
+    ASSERT_TRUE(tmux.WaitFor("Main menu:")) << tmux.Screen();
+    tmux.Keys("0 Enter");
+    ASSERT_TRUE(tmux.WaitFor(LAYOUT_ASKED + "0\n")) << tmux.Screen();
+    tmux.Keys("5");
+    ASSERT_TRUE(tmux.WaitFor("q) Quit Program", "Values written")) << tmux.Screen();
+    const std::string screen = tmux.Settled();
+    const size_t run = screen.find(LAYOUT_ASKED + "0\n") + LAYOUT_ASKED.size() + 2;
+    EXPECT_EQ(screen.substr(run, screen.find("Values written") - run), "5\n") << screen;
+    tmux.Keys("Enter");  // the 5 held is the menu's choice
+    EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT, "q) Quit Program")) << tmux.Screen();
+    tmux.Keys("q Enter q Enter");
+    EXPECT_TRUE(tmux.WaitFor("completed.")) << tmux.Screen();
+}
+
 // A line end inside one write starts a new row for the editor's prompt: after choice 4's table,
 // a redraw at the menu's prompt draws only the prompt's row.
 TEST(RenderedScreen, ARedrawAfterATableDrawsOnlyThePromptsRow)

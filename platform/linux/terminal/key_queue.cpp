@@ -11,6 +11,7 @@
 #include "platform/linux/terminal/terminal_read.h"
 #include "platform/linux/terminal/terminal_session.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <termios.h>
@@ -68,8 +69,9 @@ bool QueueNextRead(int *error)
     const bool wholeLine = (LineSettings().c_lflag & ICANON) != 0;
     // A byte kept for the line end that may go after the line.
     const TerminalRead read = ReadTerminal(into, wholeLine && room > 1 ? room - 1 : room, READ_WAITING);
+    Session().continuedMidLine = read.end == TERMINAL_NOTHING;
     if (read.end != TERMINAL_BYTES) {
-        *error = read.end == TERMINAL_FAILED ? read.error : 0;
+        *error = read.end == TERMINAL_FAILED ? read.error : read.end == TERMINAL_NOTHING ? EINTR : 0;
         return false;
     }
     Session().readBefore = true;

@@ -22,7 +22,8 @@ int TakeQueuedLineByte();
 
 // Waits for the terminal's next read and holds it as the line being read: in canonical mode the
 // rest of the line being read, otherwise keys. True with bytes held; false at the end of the
-// input, or on an error (*error then says which, 0 for the end).
+// input, or on an error (*error then says which, 0 for the end), or after a continue (*error
+// EINTR): the line is chosen again, and the editor that takes it draws it again first.
 bool QueueNextRead(int *error);
 
 // An end of the input met while keys were taken (Ctrl-D on an empty line, a hang-up): the input ends

@@ -61,14 +61,17 @@ static bool EditorWouldHold()
     return EditorHoldsTerminal() || (tcgetattr(STDIN_FILENO, &now) == 0 && SettingsTakeEditor(now));
 }
 
-// On one terminal of a type it can draw on, in the foreground.
+// On one terminal of a type it can draw on, in the foreground. The settings are looked at for
+// each line, and at each continue: one who starts the program with echo off and turns it on while
+// it is stopped gets the editor at fg.
 static EditorState Decide(const char *type)
 {
     termios user;
-    if (tcgetattr(STDIN_FILENO, &user) != 0 || !SettingsTakeEditor(user)) return EDITOR_NOT_USED;
+    if (tcgetattr(STDIN_FILENO, &user) != 0) return EDITOR_NOT_USED;
     if (!TerminalLocaleReadsOutput() || !TerminalTypeEditable(type)) return EDITOR_NOT_USED;
     g_locale = TerminalLocale();
     if (g_locale == static_cast<locale_t>(nullptr)) return EDITOR_NOT_USED;
+    WatchStops();
     return EDITOR_STARTED;
 }
 
@@ -193,8 +196,9 @@ static bool Draw(LineChange change, bool cursorAtEnd)
 // Draws the prompt and the line again: on the row where the cursor stands after a stop (the
 // shell's fg leaves it at a row's start), or on a new row after a resize alone, since a terminal
 // that reflows its rows leaves the old drawing where the program cannot know. The prompt's rows
-// above the cursor's are written as they were, then the renderer draws the rest.
-static bool Redraw(unsigned redraws)
+// above the cursor's are written as they were, then the renderer draws the rest, the cursor where
+// the edit has it, or at the line's end.
+static bool Redraw(unsigned redraws, bool cursorAtEnd = false)
 {
     // A resize that leaves the width as it was (tmux and screen signal one on attach) moves no row.
     if (redraws == REDRAW_AFTER_RESIZE && TerminalWidth() == S().width) {
@@ -211,17 +215,23 @@ static bool Redraw(unsigned redraws)
         !WriteDrawing(row, above, shown) || (above > 0 && !WriteDrawing("\r\n", 2, shown)))
         return false;
     S().drawn = NothingDrawn();
-    return Draw(LINE_CHANGED, false);
+    return Draw(LINE_CHANGED, cursorAtEnd);
 }
 
 // After a stop the user's settings are found again and the editor's put back, then the line is
-// drawn; in the background nothing is drawn.
+// drawn; in the background nothing is drawn. Settings found with echo off let the terminal go, the
+// prompt and the line drawn again all the same, the cursor at the line's end where the kernel's
+// line goes on: the line on the screen is what it holds, and what is typed from then on shows
+// nothing, as the user asked.
 static void CatchUp()
 {
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_FOUND_AGAIN) UseTerminalKeys(UserSettings());
     if (found == SETTINGS_WITHOUT_ECHO) S().letGo = true;
-    if (RedrawPending() && InForeground() && EditorHoldsTerminal()) Redraw(TakeRedraws());
+    if (!RedrawPending() || !InForeground() || (!EditorHoldsTerminal() && !S().letGo)) return;
+    Redraw(TakeRedraws(), S().letGo);
+    // The line is the kernel's from here: what its echo shows is not the prompt's.
+    if (S().letGo) NoteEditedLine("", 0);
 }
 
 // The next byte of the terminal, within the key reader's timeout where a key begun has one (by
@@ -335,7 +345,7 @@ static EditedLine EditLine(const char **line, size_t *length)
         if (read == BYTE_END) return EDITED_END_OF_INPUT;
         if (read == BYTE_ERROR) return EDITED_READ_ERROR;
         if (read == BYTE_LET_GO) {
-            if (undrawn != LINE_UNCHANGED) Draw(undrawn, false);
+            if (undrawn != LINE_UNCHANGED) Draw(undrawn, true);
             *length = LineText();
             return EDITED_LET_GO;
         }
@@ -407,7 +417,11 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     // stands there, and keys typed ahead are drawn after it, not with a whole first drawing.
     S().drawn = NothingDrawn();
     if (heldBefore) S().drawn = {0, true, 0, S().width};
-    if (waited && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
+    // After a stop the prompt has the shell's rows below it: it is drawn again where fg left the
+    // cursor, also where the kernel's line read it until the user turned echo on again.
+    const bool continued = S().continuedMidLine;
+    S().continuedMidLine = false;
+    if ((waited || continued) && !Redraw(REDRAW_AFTER_STOP)) return EDITED_END_OF_INPUT;
     const EditedLine read = EditLine(line, length);
     if (read == EDITED_LET_GO) S().letGo = false;
     return read;

@@ -91,6 +91,25 @@ void ReleaseImmediateInput()
 
 bool ImmediateInputHeld() { return g_immediate.load(); }
 
+EchoPause PauseEcho()
+{
+    EchoPause pause = {};
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &pause.signals);
+    if (tcgetattr(STDIN_FILENO, &pause.settings) != 0 || (pause.settings.c_lflag & ECHO) == 0) return pause;
+    termios quiet = pause.settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    pause.paused = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    return pause;
+}
+
+void ResumeEcho(const EchoPause &pause)
+{
+    if (pause.paused) tcsetattr(STDIN_FILENO, TCSANOW, &pause.settings);
+    sigprocmask(SIG_SETMASK, &pause.signals, nullptr);
+}
+
 static void Wake()
 {
     if (write(g_events[1], "", 1) < 0) {}  // full already: the wait ends anyway
@@ -247,6 +266,12 @@ void HoldTerminalForEditor(const termios &user)
 
 bool EditorHoldsTerminal() { return g_holding; }
 
+void WatchStops()
+{
+    if (g_events[0] < 0 && pipe2(g_events, O_CLOEXEC | O_NONBLOCK) != 0) g_events[0] = g_events[1] = -1;
+    HandleSignalsOnce();
+}
+
 const termios &UserSettings() { return g_user; }
 
 int TerminalEventDescriptor() { return g_events[0]; }
@@ -289,3 +314,9 @@ unsigned TakeRedraws() { return g_redrawPending.exchange(REDRAW_NONE); }
 bool RedrawPending() { return g_redrawPending.load() != REDRAW_NONE; }
 
 bool SettingsPending() { return g_settingsPending.load(); }
+
+bool TakeContinueOnKernelsLine()
+{
+    if (g_holding || !g_settingsPending.load() || !InForeground()) return false;
+    return g_settingsPending.exchange(false);
+}

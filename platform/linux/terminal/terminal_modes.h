@@ -3,6 +3,7 @@
 // What is kept here is what the signal handlers need; the session's state is terminal_session's.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <termios.h>
 
@@ -15,6 +16,17 @@ bool HoldImmediateInput(const termios &settings);
 void ReleaseImmediateInput();
 bool ImmediateInputHeld();
 
+// The kernel's line echoes the keys given back to it (TIOCSTI) as it takes them in. Keys that must
+// not show again go back with its echo off for that moment, every signal held until the settings
+// are as they were again.
+struct EchoPause {
+    termios settings;
+    sigset_t signals;
+    bool paused;
+};
+EchoPause PauseEcho();
+void ResumeEcho(const EchoPause &pause);
+
 // True while the program's process group is its terminal's foreground.
 bool InForeground();
 
@@ -25,6 +37,10 @@ bool InForeground();
 void HoldTerminalForEditor(const termios &user);
 
 bool EditorHoldsTerminal();
+
+// A terminal the editor may hold once its settings allow: stops and continues are watched from now
+// on (and every end gives back what is held), so that a continue can hand it the line.
+void WatchStops();
 
 // The user's settings as last found: at the start, and again at each continue in the foreground.
 const termios &UserSettings();
@@ -54,3 +70,7 @@ bool RedrawPending();
 
 // True while a continue asks for the user's settings to be read again (KeepEditorSettings).
 bool SettingsPending();
+
+// On the kernel's line: true once after a continue in the foreground, so that the line is chosen
+// again under the settings the user left (`stty echo` while stopped gives it to the editor).
+bool TakeContinueOnKernelsLine();

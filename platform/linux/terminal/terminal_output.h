@@ -1,8 +1,11 @@
 // The one writer of a Linux terminal: the dialogue's text, the line editor's drawing, the echo of
-// keys given back and of Enter all go out here, and every byte written is noted in the record of
-// the cursor's row (screen_row), so that what the editor takes for its prompt is what is on the
-// screen. The one exception is the echo of a signal key, which its handler writes itself (it
-// cannot wait for a buffered path); it is noted here at the next write, once the handler returned.
+// Enter and the program's own echo of keys given back (where the kernel refuses them) all go out
+// here, and every byte written here is noted in the record of the cursor's row (screen_row), so
+// that what the editor takes for its prompt is what is on the screen. Two things reach the screen
+// otherwise: the echo of a signal key, which its handler writes itself (it cannot wait for a
+// buffered path), noted here at the next write once the handler returned; and the kernel's own
+// echo of what is typed on its line (and of the keys given back to it), of which only the line
+// ends are noted (NoteKernelEcho): the line it echoes is the line read, not the next prompt's.
 #pragma once
 
 #include "platform/system_error.h"

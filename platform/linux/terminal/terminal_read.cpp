@@ -18,7 +18,8 @@ TerminalRead ReadTerminal(unsigned char *into, size_t room, TerminalWait wait)
         const int error = errno;
         if (error == EIO) return {TERMINAL_ENDED, 0, 0};
         if (error == EINTR) {
-            if (SignalAsksToAct()) return {TERMINAL_NOTHING, 0, 0};
+            if (SignalAsksToAct() || (wait == READ_WAITING && TakeContinueOnKernelsLine()))
+                return {TERMINAL_NOTHING, 0, 0};
             continue;
         }
         if (error != EAGAIN && error != EWOULDBLOCK) return {TERMINAL_FAILED, 0, error};

@@ -10,7 +10,8 @@
 //   with no minimum (READ_HELD_OPEN), where it only says nothing is there;
 // - EIO is a terminal that hung up: the end of the input, ended as quit ends it;
 // - EINTR reads again, unless a signal asks the dialogue to act (a stop, a continue, a resize,
-//   while the editor holds the terminal): then nothing was read, and the caller acts on it;
+//   while the editor holds the terminal; a continue in the foreground on the kernel's line, for a
+//   read that waits, whose line is chosen again): then nothing was read, and the caller acts on it;
 // - EAGAIN (a descriptor the parent left non-blocking) waits for the bytes where the caller waits
 //   for them, and is nothing read otherwise;
 // - any other error is the one read error reported.

@@ -42,6 +42,7 @@ void TerminalSessionReset()
     s.shownCleared = false;
     s.letGo = false;
     s.inForeground = false;
+    s.continuedMidLine = false;
     s.row.length = 0;
     s.row.text[0] = '\0';
     s.row.editorLineStart = 0;

@@ -38,9 +38,10 @@ struct TerminalSession {
     size_t width;
     size_t height;
     ScreenDrawn drawn;
-    bool shownCleared;  // drawn as a lone Esc would leave it, while the key is undecided
-    bool letGo;         // the editor let the terminal go in the middle of the line
-    bool inForeground;  // known since the last stop, continue or signal
+    bool shownCleared;      // drawn as a lone Esc would leave it, while the key is undecided
+    bool letGo;             // the editor let the terminal go in the middle of the line
+    bool inForeground;      // known since the last stop, continue or signal
+    bool continuedMidLine;  // a continue came while the kernel's line read: drawn again if edited
     // What stands on the cursor's row: the editor's prompt.
     ScreenRow row;
 };
