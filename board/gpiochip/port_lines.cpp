@@ -3,6 +3,7 @@
 #include "board/gpiochip/port_lines.h"
 #include "board/gpiochip/visible.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <linux/gpio.h>
@@ -82,7 +83,7 @@ static bool Range(const char *text, const char *end, uint32_t *first, uint32_t *
 
 struct Parse {
     PortLines *port;
-    size_t count;  // lines named so far, also beyond the eight kept
+    uint64_t count;  // lines named so far, also beyond the eight kept; wider than a 32-bit size_t
     char (&why)[WHY_SIZE];
 };
 
@@ -112,7 +113,7 @@ static bool Item(Parse &parse, const char *text, const char *end)
         }
         for (uint64_t offset = first; offset <= last; ++offset) {
             if (parse.count >= PORT_LINES) {
-                parse.count += static_cast<size_t>(last - offset + 1);  // counted, not kept
+                parse.count += last - offset + 1;  // counted, not kept
                 break;
             }
             Add(parse, {false, static_cast<uint32_t>(offset), ""});
@@ -197,7 +198,8 @@ bool ParsePortLines(const char *text, PortLines *port, char (&why)[WHY_SIZE])
         item = comma + 1;
     }
     if (parse.count != PORT_LINES) {
-        snprintf(why, WHY_SIZE, "%zu line%s, not %zu", parse.count, parse.count == 1 ? "" : "s", PORT_LINES);
+        snprintf(why, WHY_SIZE, "%" PRIu64 " line%s, not %zu", parse.count, parse.count == 1 ? "" : "s",
+                 PORT_LINES);
         port->miscounted = true;
         return false;
     }

@@ -108,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "the line name ABCDEFGHIJKLMNOPQRST... is longer than 31 characters"},
         // numbers are offsets, never names: whole 32-bit ranges are counted
         Refused{"AllOf32Bits", "gpiochip0:0-4294967295", "4294967296 lines, not 8"},
+        // a count held in 32 bits would come round to 0 here, and eight more lines to 8
+        Refused{"AllOf32BitsThenEight", "gpiochip0:0-4294967295,0-7", "4294967304 lines, not 8"},
+        Refused{"AllOf32BitsTwice", "gpiochip0:0-4294967295,0-4294967295", "8589934592 lines, not 8"},
         Refused{"EndOf32Bits", "gpiochip0:4294967295-4294967295", "1 line, not 8"},
         Refused{"BeyondThirtyTwoBits", "gpiochip0:4294967296,1-7",
                 "4294967296 is no offset (an offset is a decimal number of 32 bits, a range two of "

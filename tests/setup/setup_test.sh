@@ -81,5 +81,44 @@ apt-get (sudo) install -y $missing"
   grep -qF "apt-get install $missing" "$work/err" || fail "$use with neither: said $(cat "$work/err")"
 done
 
+# A board's architecture: added to dpkg before the update, and binfmt_misc mounted and the
+# emulator's entry enabled where they are not; said how where they cannot be.
+cat >"$bin/dpkg" <<'STUB'
+#!/bin/bash
+# no foreign architecture yet
+[ "$1" = --print-foreign-architectures ] || echo "dpkg $*" >>"$LOG"
+STUB
+cat >"$bin/mount" <<'STUB'
+#!/bin/bash
+echo "mount $*" >>"$LOG"
+[ -z "$CAN_MOUNT" ] || echo >"$VELMOR_BINFMT_MISC/register"
+STUB
+cat >"$bin/update-binfmts" <<'STUB'
+#!/bin/bash
+echo "update-binfmts $*" >>"$LOG"
+printf 'enabled\ninterpreter /usr/libexec/qemu-binfmt/aarch64-binfmt-P\n' >"$VELMOR_BINFMT_MISC/qemu-aarch64"
+STUB
+chmod +x "$bin/dpkg" "$bin/mount" "$bin/update-binfmts"
+export VELMOR_BINFMT_MISC="$work/binfmt_misc"
+mkdir "$VELMOR_BINFMT_MISC"
+all=$(for u in build test arm64; do sed -n "s/^$u: *//p" "$root/tools/packages"; done | tr '\n' ' ' | sed 's/ *$//; s/  */ /g')
+CAN_MOUNT=yes setup arm64 "" 0 no
+status=$?
+expected="dpkg --add-architecture arm64
+apt-get update
+apt-get install -y $all
+mount -t binfmt_misc binfmt_misc $VELMOR_BINFMT_MISC
+update-binfmts --enable qemu-aarch64"
+[ "$status" = 0 ] && [ "$(cat "$log" 2>/dev/null)" = "$expected" ] ||
+  fail "arm64 as root (status $status) ran: $(cat "$log" 2>/dev/null)"
+setup arm64 "$all" 0 no
+[ "$?" = 0 ] && [ ! -e "$log" ] || fail "arm64 with everything there still ran: $(cat "$log" 2>/dev/null)"
+rm -f "$VELMOR_BINFMT_MISC"/*
+setup arm64 "$all" 0 no
+status=$?
+[ "$status" != 0 ] || fail "arm64 where binfmt_misc cannot be mounted: status 0"
+grep -qF "mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc" "$work/err" ||
+  fail "arm64 where binfmt_misc cannot be mounted said: $(cat "$work/err")"
+
 [ "$failures" = 0 ] && echo "setup: every case as it should be"
 exit $((failures > 0))

@@ -623,6 +623,24 @@ namespace {
 
 class EndingSignals : public testing::TestWithParam<int> {};
 
+// The last real-time signal a program here can be sent: SIGRTMAX, but under an emulator that keeps
+// the last ones for itself (qemu-user keeps two), whose kill refuses them (EINVAL). Asked of this
+// process, with the signal ignored meanwhile.
+int LastSignalThatCanBeSent()
+{
+    int number = SIGRTMAX;
+    for (; number > SIGRTMIN; --number) {
+        struct sigaction ignored = {};
+        struct sigaction before = {};
+        ignored.sa_handler = SIG_IGN;
+        sigaction(number, &ignored, &before);
+        const bool sent = kill(getpid(), number) == 0;
+        sigaction(number, &before, nullptr);
+        if (sent) break;
+    }
+    return number;
+}
+
 // Every signal that ends the program gives the user's settings back first: Ctrl-\ and the
 // real-time signals up to the last too.
 TEST_P(EndingSignals, GiveTheUsersSettingsBack)
@@ -638,7 +656,8 @@ TEST_P(EndingSignals, GiveTheUsersSettingsBack)
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, testing::Values(SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
+                         testing::Values(SIGQUIT, SIGRTMIN, SIGRTMIN + 7, LastSignalThatCanBeSent()),
                          [](const testing::TestParamInfo<int> &info) {
                              return "Signal" + std::to_string(info.param);
                          });

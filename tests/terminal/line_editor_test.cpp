@@ -1382,6 +1382,7 @@ TEST(RenderedScreen, StartedInTheBackgroundTheFirstLineIsEdited)
     std::this_thread::sleep_for(300ms);  // stopped by its first read
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor("fg")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForEditorInForeground()) << tmux.Screen();
     tmux.Keys("9 Left Delete 5 Enter");  // 5 when edited; 9 and characters on the kernel's line
     EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT)) << tmux.Screen();
     tmux.Keys("q Enter q Enter");

@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -61,6 +65,41 @@ struct Tmux {
         if (fscanf(children, "%ld", &child) != 1) child = -1;
         fclose(children);
         return static_cast<pid_t>(child);
+    }
+    // Waits until the shell's job is the terminal's foreground and has the line editor's settings
+    // (no canonical mode): keys typed before then are the kernel's line's, or the shell's.
+    bool WaitForEditorInForeground() const
+    {
+        using namespace std::chrono_literals;
+        const pid_t job = JobOfShell();
+        FILE *shown =
+            popen(("tmux -S " + socket + " display -p -t " + session + " '#{pane_tty}'").c_str(), "r");
+        if (job <= 0 || shown == nullptr) {
+            if (shown != nullptr) pclose(shown);
+            return false;
+        }
+        char path[256] = "";
+        const bool named = fscanf(shown, "%255s", path) == 1;
+        pclose(shown);
+        const int pane = named ? open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
+        if (pane < 0) return false;
+        bool held = false;
+        for (int tries = 0; tries < 200 && !held; ++tries) {
+            // /proc/PID/stat after the command's closing parenthesis: state, ppid, pgrp, session,
+            // tty, the terminal's foreground group.
+            std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            long group = 0;
+            long foreground = -1;
+            const size_t close = text.rfind(')');
+            termios settings = {};
+            held = close != std::string::npos &&
+                   sscanf(text.c_str() + close + 1, " %*c %*d %ld %*d %*d %ld", &group, &foreground) == 2 &&
+                   group == foreground && tcgetattr(pane, &settings) == 0 && (settings.c_lflag & ICANON) == 0;
+            if (!held) std::this_thread::sleep_for(25ms);
+        }
+        ::close(pane);
+        return held;
     }
     // The visible screen, or with history from the start.
     // The screen's rows, or with joined, its rows that wrapped joined into the one row they are.

@@ -10,6 +10,8 @@ LIBRARY=/velmor/lib/gpiochip
 SIM=/sys/kernel/config/gpio-sim/port
 DEBUG=/sys/kernel/debug/gpio
 CONSUMER=velmor-gpio-demo
+# The serial console, a character device of another driver: ttyS0 on a PC, ttyAMA0 on arm64's virt.
+SERIAL=/dev/$(sed 's/.* //' /sys/class/tty/console/active)
 failures=0
 # A session that ended early (a refusal where none was expected) fails its checks, not the script.
 trap '' PIPE
@@ -197,7 +199,7 @@ for case in "$CHIP|no ':' between the chip and its lines" "$CHIP:8-14|7 lines, n
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,PORT6|line PORT6 is named twice" \
     "$CHIP:PORT0,PORT1,PORT2,PORT3,PORT4,PORT5,PORT6,GPIO99|has no line named GPIO99" "gpiochip9:0-7|no GPIO chip gpiochip9" \
     "/dev/null:0-7|/dev/null is not a GPIO chip" "/dev/console:0-7|/dev/console is not a GPIO chip" \
-    "/dev/ttyS0:0-7|/dev/ttyS0 is not a GPIO chip" "/velmor:0-7|/velmor is not a GPIO chip (not a character device)" \
+    "$SERIAL:0-7|$SERIAL is not a GPIO chip" "/velmor:0-7|/velmor is not a GPIO chip (not a character device)" \
     "$CHIP:9-16|has no line 16 (its lines are 0 to 15)" "$CHIP:65544,9-15|has no line 65544" \
     "$CHIP:4294967304,9-15|4294967304 is no offset" "$CHIP:-1,9-15|-1 is no offset" "$CHIP:+8,9-15|+8 is no offset" \
     "$CHIP:0x8,9-15|0x8 is no offset" "$CHIP:0-4294967295|4294967296 lines, not 8" \
