@@ -53,7 +53,7 @@ void Read(KeyBuffer *buffer, const std::string &bytes, Step step, const Terminal
     ASSERT_LE(bytes.size() + 1, room);
     memcpy(into, bytes.data(), bytes.size());
     if (step == KEYS) KeyBufferAddKeys(buffer, bytes.size());
-    if (step == CHARACTERS) KeyBufferAddCharacters(buffer, bytes.size());
+    if (step == CHARACTERS) KeyBufferAddCharacters(buffer, bytes.size(), keys);
     if (step == LINE_BEING_READ || step == RAW_LINE)
         KeyBufferAddLine(buffer, bytes.size(), keys, AS_LINE_BEING_READ, step == LINE_BEING_READ);
     if (step == LINE_AFTER_KEYS) KeyBufferAddLine(buffer, bytes.size(), keys, AS_LINE_AFTER_KEYS);
@@ -99,7 +99,8 @@ TEST_P(KeyBufferStreams, GiveTheBytesInTheOrderTyped)
         line += quoted ? std::string("<LF>") : std::string(1, static_cast<char>(byte));
     std::string typed;
     for (unsigned char key = 0; KeyBufferTakeKey(&buffer, &key, &quoted);)
-        typed += quoted ? "<" + std::string(1, static_cast<char>(key)) + ">" : std::string(1, static_cast<char>(key));
+        typed += quoted ? "<" + std::string(1, static_cast<char>(key)) + ">"
+                        : std::string(1, static_cast<char>(key));
     EXPECT_EQ(line, GetParam().line);
     EXPECT_EQ(typed, GetParam().keys);
     EXPECT_EQ(given, GetParam().given);
@@ -133,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                "",
                "1\x7f\x04",
                ""},
-        Stream{"CtrlDAfterKillEndsTheInput", {{KEYS, "12\x15\x04"}, {DROP_HANDING_OVER, ""}}, "", "12\x15\x04", ""},
+        Stream{"CtrlDAfterKillEndsTheInput",
+               {{KEYS, "12\x15\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "12\x15\x04",
+               ""},
         Stream{"CtrlDAfterAWordEraseThatLeftAWordHandsOver",
                {{KEYS, "1 2\x17\x04"}, {DROP_HANDING_OVER, ""}},
                "",
@@ -150,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                "\x16\x04",
                ""},
         Stream{"TheLineTheKernelBeganIsCharacters",
-               {{KEYS, "1"}, {CHARACTERS, "\x7f\x04"}, {DROP_HANDING_OVER, ""}},
+               {{KEYS, "1"}, {CHARACTERS, "\x7f\x04\n2"}, {DROP_HANDING_OVER, ""}},
                "",
-               "1<\x7f><\x04>",
+               "1<\x7f><\x04>\n<2>",
                ""},
         Stream{"GivenBackALineAtATime",
                {{KEYS,

@@ -369,7 +369,7 @@ static void TakeLineBegun()
     const TerminalRead read = ReadTerminal(into, room, READ_READY);
     if (read.end != TERMINAL_BYTES) return;
     S().readBefore = true;
-    KeyBufferAddCharacters(&S().buffer, read.count);
+    KeyBufferAddCharacters(&S().buffer, read.count, S().reader.terminalKeys);
 }
 
 // From the first line on, the terminal stays in the editor's settings; again after the user

@@ -57,7 +57,13 @@ static void AddKeysQuoted(KeyBuffer *buffer, size_t count, bool quoted)
 
 void KeyBufferAddKeys(KeyBuffer *buffer, size_t count) { AddKeysQuoted(buffer, count, false); }
 
-void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count) { AddKeysQuoted(buffer, count, true); }
+void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count, const TerminalKeys &keys)
+{
+    const size_t from = buffer->end;
+    AddKeysQuoted(buffer, count, true);
+    for (size_t at = from; at < buffer->end; ++at)
+        buffer->quoted[at] = !EndsTypedLine(keys, buffer->bytes[at]);
+}
 
 // A line that one of the other line ends ended gets the line end that makes it an answer.
 static size_t WithLineEnd(KeyBuffer *buffer, size_t count, const TerminalKeys &keys)

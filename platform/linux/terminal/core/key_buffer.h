@@ -49,8 +49,9 @@ unsigned char *KeyBufferRoom(KeyBuffer *buffer, size_t *room);
 void KeyBufferAddKeys(KeyBuffer *buffer, size_t count);
 
 // Bytes of a line the kernel's line began (its erase, kill and quoting keys applied there), read as
-// it held them when canonical mode went off: keys, each a character of the line whatever key it is.
-void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count);
+// it held them when canonical mode went off: keys, each a character of the line whatever key it
+// is, but a line end, which ended a line there.
+void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count, const TerminalKeys &keys);
 
 // Bytes the kernel's line gave as a line (or lines: a line end before the last byte was quoted).
 // A line ended by one of the other line ends (eol, eol2) is an answer of its own: a line end goes
