@@ -329,8 +329,9 @@ TEST_P(HandedOverUnfinished, ALineBegunOnTheKernelsLineKeepsItsQuotedKeys)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Type("5\r12\x16\x7f"
-                  "3");
+    terminal.Type(
+        "5\r12\x16\x7f"
+        "3");
     ASSERT_TRUE(terminal.WaitForInputQueued(2));  // the menu's line; the rest is the kernel's line's
     terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT)) << terminal.screen;
@@ -424,7 +425,8 @@ TEST(KeysDuringARunOnTheKernelsLine, CtrlDAfterTheKeyWasErasedEndsTheInput)
     ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
     const size_t summary = terminal.screen.find("Values written");
     terminal.Type("\x7f\x04");
-    ASSERT_TRUE(terminal.WaitFor("VELMOR GPIO FUNCTION completed.", summary)) << terminal.screen.substr(summary);
+    ASSERT_TRUE(terminal.WaitFor("VELMOR GPIO FUNCTION completed.", summary))
+        << terminal.screen.substr(summary);
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
