@@ -213,6 +213,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+static std::string Listed(const std::vector<int> &values)
+{
+    std::string listed;
+    for (const int value : values) listed += (listed.empty() ? "" : " ") + std::to_string(value);
+    return listed;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     InputNumbers numbers = {data, size};
@@ -221,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<int> edited = Answers("xterm", plan);
     const std::vector<int> kernels = Answers("dumb", plan);
     if (edited != kernels || edited.size() != plan.lines.size())
-        Broken("other answers with the editor than on the kernel's line for " +
-               Described(plan.keys, plan.lines, plan.typedAhead));
+        Broken("other answers with the editor (" + Listed(edited) + ") than on the kernel's line (" +
+               Listed(kernels) + ") for " + Described(plan.keys, plan.lines, plan.typedAhead));
     return 0;
 }

@@ -440,6 +440,28 @@ TEST_P(HandedOverUnfinished, ALineEndedByEolTypedBeforeTheStartIsReadAsTyped)
     EXPECT_EQ(Occurrences(terminal.screen, "5^A"), 1u) << terminal.screen;
 }
 
+// A line begun on the kernel's line before the editor takes the terminal keeps what the kernel made
+// of its keys: 12, Ctrl-V Backspace, 3 typed before the start is 12 followed by a DEL character, as
+// the kernel's line reads it, not 13.
+TEST_P(HandedOverUnfinished, ALineBegunOnTheKernelsLineKeepsItsQuotedKeys)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    terminal.Type(
+        "5\r12\x16\x7f"
+        "3");
+    ASSERT_TRUE(terminal.WaitForInputQueued(2));  // the menu's line; the rest is the kernel's line's
+    terminal.Start(DemoOnFakeBoard("", EDITOR, GetParam()));
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT)) << terminal.screen;
+    if (GetParam() != std::string("dumb")) WaitForEditor(terminal);
+    terminal.Type("\r");
+    const size_t sent = terminal.screen.find(text::BYTE_PROMPT);
+    ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT, sent + 1)) << terminal.screen;
+    terminal.Type("q\rq\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{12}) << terminal.screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, HandedOverUnfinished, testing::Values("xterm", "dumb"));
 
 // Lines typed before the start join the editor's history: 5 and q typed ahead, then Up Up at the
@@ -558,6 +580,22 @@ TEST(KeysDuringARunOnTheKernelsLine, AKeyThenCtrlDWaitAtTheMenusPrompt)
     ASSERT_TRUE(terminal.WaitFor("The GPIO each bit values are", summary)) << terminal.screen.substr(summary);
     EXPECT_EQ(terminal.screen.find("VELMOR GPIO FUNCTION completed.", summary), std::string::npos);
     terminal.Type("q\r");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+// A key erased, then Ctrl-D, typed during a run on the kernel's line: the line is empty again, so
+// the Ctrl-D is the end of the input there, and the program ends as quit does.
+TEST(KeysDuringARunOnTheKernelsLine, CtrlDAfterTheKeyWasErasedEndsTheInput)
+{
+    LINUX_ONLY();
+    Terminal terminal;
+    StartRunOnASlowTerminal(terminal);
+    terminal.Type("1");
+    ASSERT_TRUE(terminal.WaitFor("Values written"));  // the run's look took it, and the run ended
+    const size_t summary = terminal.screen.find("Values written");
+    terminal.Type("\x7f\x04");
+    ASSERT_TRUE(terminal.WaitFor("VELMOR GPIO FUNCTION completed.", summary))
+        << terminal.screen.substr(summary);
     EXPECT_EQ(terminal.Wait(), 0);
 }
 

@@ -14,6 +14,7 @@ namespace {
 // Ctrl-D rule applied, or the keys given back to a terminal that takes them or refuses them.
 enum Step {
     KEYS,
+    CHARACTERS,
     LINE_BEING_READ,
     LINE_AFTER_KEYS,
     RAW_LINE,
@@ -52,6 +53,7 @@ void Read(KeyBuffer *buffer, const std::string &bytes, Step step, const Terminal
     ASSERT_LE(bytes.size() + 1, room);
     memcpy(into, bytes.data(), bytes.size());
     if (step == KEYS) KeyBufferAddKeys(buffer, bytes.size());
+    if (step == CHARACTERS) KeyBufferAddCharacters(buffer, bytes.size(), keys);
     if (step == LINE_BEING_READ || step == RAW_LINE)
         KeyBufferAddLine(buffer, bytes.size(), keys, AS_LINE_BEING_READ, step == LINE_BEING_READ);
     if (step == LINE_AFTER_KEYS) KeyBufferAddLine(buffer, bytes.size(), keys, AS_LINE_AFTER_KEYS);
@@ -96,7 +98,9 @@ TEST_P(KeyBufferStreams, GiveTheBytesInTheOrderTyped)
     for (int byte; (byte = KeyBufferTakeLineByte(&buffer, &quoted)) != KEY_BUFFER_NO_LINE;)
         line += quoted ? std::string("<LF>") : std::string(1, static_cast<char>(byte));
     std::string typed;
-    for (unsigned char key = 0; KeyBufferTakeKey(&buffer, &key);) typed += static_cast<char>(key);
+    for (unsigned char key = 0; KeyBufferTakeKey(&buffer, &key, &quoted);)
+        typed += quoted ? "<" + std::string(1, static_cast<char>(key)) + ">"
+                        : std::string(1, static_cast<char>(key));
     EXPECT_EQ(line, GetParam().line);
     EXPECT_EQ(typed, GetParam().keys);
     EXPECT_EQ(given, GetParam().given);
@@ -118,6 +122,42 @@ INSTANTIATE_TEST_SUITE_P(
                {{KEYS, "1\x04\x04\n\x04"}, {DROP_HANDING_OVER, ""}},
                "",
                "1\n\x04",
+               ""},
+        // a Ctrl-D on a line the kernel's line would find empty ends the input, and stays
+        Stream{"CtrlDAfterTheOtherLineEndEndsTheInput",
+               {{KEYS, "12\x01\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "12\x01\x04",
+               ""},
+        Stream{"CtrlDAfterEraseTookTheLineEndsTheInput",
+               {{KEYS, "1\x7f\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "1\x7f\x04",
+               ""},
+        Stream{"CtrlDAfterKillEndsTheInput",
+               {{KEYS, "12\x15\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "12\x15\x04",
+               ""},
+        Stream{"CtrlDAfterAWordEraseThatLeftAWordHandsOver",
+               {{KEYS, "1 2\x17\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "1 2\x17",
+               ""},
+        Stream{"CtrlDAfterEraseThatLeftAKeyHandsOver",
+               {{KEYS, "12\x7f\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "12\x7f",
+               ""},
+        Stream{"AQuotedCtrlDIsACharacter",
+               {{KEYS, "\x16\x04\x04"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "\x16\x04",
+               ""},
+        Stream{"TheLineTheKernelBeganIsCharacters",
+               {{KEYS, "1"}, {CHARACTERS, "\x7f\x04\n2"}, {DROP_HANDING_OVER, ""}},
+               "",
+               "1<\x7f><\x04>\n<2>",
                ""},
         Stream{"GivenBackALineAtATime",
                {{KEYS,

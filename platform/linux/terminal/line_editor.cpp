@@ -239,11 +239,11 @@ static void CatchUp()
 // ready, the rest queued (*waited then). A stop, a continue or a resize ends the wait and is caught up with.
 // In the background nothing is read: the read there stops the program until fg. A hung-up terminal is the end
 // of the input.
-static ByteRead NextByte(unsigned char *byte, bool *waited)
+static ByteRead NextByte(unsigned char *byte, bool *quoted, bool *waited)
 {
     *waited = false;
     KeyBuffer *buffer = &S().buffer;
-    if (KeyBufferTakeKey(buffer, byte)) return BYTE_READ;
+    if (KeyBufferTakeKey(buffer, byte, quoted)) return BYTE_READ;
     *waited = true;
     for (;;) {
         CatchUp();
@@ -272,7 +272,7 @@ static ByteRead NextByte(unsigned char *byte, bool *waited)
         case TERMINAL_BYTES:
             S().readBefore = true;
             KeyBufferAddKeys(buffer, read.count);
-            if (KeyBufferTakeKey(buffer, byte)) return BYTE_READ;
+            if (KeyBufferTakeKey(buffer, byte, quoted)) return BYTE_READ;
             break;
         case TERMINAL_NOTHING:
             break;
@@ -308,11 +308,15 @@ static ByteRead NextKey(EditorKey *key, LineCharacter *character)
             }
         }
         bool waited = false;
-        read = NextByte(&byte, &waited);
+        bool quoted = false;
+        read = NextByte(&byte, &quoted, &waited);
         if (read != BYTE_READ && read != BYTE_TIMED_OUT) break;
         if (read == BYTE_READ && waited) KeyReaderCameApart(&S().reader);
-        pressed = read == BYTE_TIMED_OUT ? KeyReaderTimeout(&S().reader)
-                                         : KeyReaderFeed(&S().reader, byte, character);
+        if (read == BYTE_TIMED_OUT)
+            pressed = KeyReaderTimeout(&S().reader);
+        else
+            pressed = quoted ? KeyReaderFeedQuoted(&S().reader, byte, character)
+                             : KeyReaderFeed(&S().reader, byte, character);
         read = BYTE_READ;
     }
     uselocale(previous);
@@ -377,6 +381,21 @@ static EditedLine EditLine(const char **line, size_t *length)
     }
 }
 
+// The editor has just taken the terminal: the keys of a line begun on the kernel's line, which it
+// edited (erase, kill and the quoting key applied there), are read as it held them, characters of
+// the line whatever keys they are, after the keys already held. One read takes all it held; an
+// end or an error shows again at the next read.
+static void TakeLineBegun()
+{
+    size_t room = 0;
+    unsigned char *into = KeyBufferRoom(&S().buffer, &room);
+    if (room == 0 || !TerminalInputWaiting()) return;
+    const TerminalRead read = ReadTerminal(into, room, READ_READY);
+    if (read.end != TERMINAL_BYTES) return;
+    S().readBefore = true;
+    KeyBufferAddCharacters(&S().buffer, read.count, S().reader.terminalKeys);
+}
+
 // From the first line on, the terminal stays in the editor's settings; again after the user
 // turned echo back on, once it had let go.
 static bool HoldTerminal()
@@ -399,6 +418,8 @@ EditedLine LineEditorRead(const char **line, size_t *length)
     if (waited && !WaitForForeground()) return EDITED_END_OF_INPUT;
     const bool heldBefore = EditorHoldsTerminal();
     if (!HoldTerminal()) return EDITOR_UNAVAILABLE;
+    // What the kernel's line held of a line begun there is its characters, as it edited them.
+    if (!heldBefore) TakeLineBegun();
     const SettingsFound found = KeepEditorSettings();
     if (found == SETTINGS_WITHOUT_ECHO) return EDITOR_UNAVAILABLE;
     UseTerminalKeys(UserSettings());  // once a line: a session reset leaves the reader none

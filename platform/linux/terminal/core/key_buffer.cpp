@@ -14,7 +14,7 @@ int KeyBufferPeekLineByte(const KeyBuffer &buffer, bool *quoted)
 {
     *quoted = false;
     if (!KeyBufferHasLine(buffer)) return KEY_BUFFER_NO_LINE;
-    *quoted = buffer.quotedLineEnd[buffer.start];
+    *quoted = buffer.quoted[buffer.start];
     return buffer.bytes[buffer.start];
 }
 
@@ -25,9 +25,10 @@ int KeyBufferTakeLineByte(KeyBuffer *buffer, bool *quoted)
     return byte;
 }
 
-bool KeyBufferTakeKey(KeyBuffer *buffer, unsigned char *key)
+bool KeyBufferTakeKey(KeyBuffer *buffer, unsigned char *key, bool *quoted)
 {
     if (!KeyBufferHasKeys(*buffer) || KeyBufferHasLine(*buffer)) return false;
+    *quoted = buffer->quoted[buffer->start];
     *key = buffer->bytes[buffer->start++];
     buffer->keysStart = buffer->start;
     return true;
@@ -39,8 +40,7 @@ unsigned char *KeyBufferRoom(KeyBuffer *buffer, size_t *room)
     if (buffer->start > 0) {
         const size_t held = buffer->end - buffer->start;
         memmove(buffer->bytes, buffer->bytes + buffer->start, held);
-        memmove(buffer->quotedLineEnd, buffer->quotedLineEnd + buffer->start,
-                held * sizeof buffer->quotedLineEnd[0]);
+        memmove(buffer->quoted, buffer->quoted + buffer->start, held * sizeof buffer->quoted[0]);
         buffer->keysStart -= buffer->start;
         buffer->end = held;
         buffer->start = 0;
@@ -49,10 +49,20 @@ unsigned char *KeyBufferRoom(KeyBuffer *buffer, size_t *room)
     return buffer->bytes + buffer->end;
 }
 
-void KeyBufferAddKeys(KeyBuffer *buffer, size_t count)
+static void AddKeysQuoted(KeyBuffer *buffer, size_t count, bool quoted)
 {
-    for (size_t at = buffer->end; at < buffer->end + count; ++at) buffer->quotedLineEnd[at] = false;
+    for (size_t at = buffer->end; at < buffer->end + count; ++at) buffer->quoted[at] = quoted;
     buffer->end += count;
+}
+
+void KeyBufferAddKeys(KeyBuffer *buffer, size_t count) { AddKeysQuoted(buffer, count, false); }
+
+void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count, const TerminalKeys &keys)
+{
+    const size_t from = buffer->end;
+    AddKeysQuoted(buffer, count, true);
+    for (size_t at = from; at < buffer->end; ++at)
+        buffer->quoted[at] = !EndsTypedLine(keys, buffer->bytes[at]);
 }
 
 // A line that one of the other line ends ended gets the line end that makes it an answer.
@@ -76,13 +86,13 @@ void KeyBufferAddLine(KeyBuffer *buffer, size_t count, const TerminalKeys &keys,
     }
     if (KeyBufferHasKeys(*buffer)) {
         unsigned char *bytes = buffer->bytes;
-        bool *quoted = buffer->quotedLineEnd;
+        bool *quoted = buffer->quoted;
         std::rotate(bytes + buffer->keysStart, bytes + buffer->end, bytes + buffer->end + count);
         std::rotate(quoted + buffer->keysStart, quoted + buffer->end, quoted + buffer->end + count);
     }
     const size_t from = buffer->keysStart;
     for (size_t at = from; at < from + count; ++at)
-        buffer->quotedLineEnd[at] = wholeLine && at + 1 < from + count && buffer->bytes[at] == '\n';
+        buffer->quoted[at] = wholeLine && at + 1 < from + count && buffer->bytes[at] == '\n';
     buffer->end += count;
     buffer->keysStart += count;
 }
@@ -94,23 +104,106 @@ void KeyBufferRequeue(KeyBuffer *buffer, const unsigned char *keys, size_t count
     KeyBufferRoom(buffer, &room);
     if (count > room) count = room;
     memmove(buffer->bytes + count, buffer->bytes, buffer->end);
-    memmove(buffer->quotedLineEnd + count, buffer->quotedLineEnd,
-            buffer->end * sizeof buffer->quotedLineEnd[0]);
+    memmove(buffer->quoted + count, buffer->quoted, buffer->end * sizeof buffer->quoted[0]);
     memcpy(buffer->bytes, keys, count);
-    for (size_t at = 0; at < count; ++at) buffer->quotedLineEnd[at] = false;
+    for (size_t at = 0; at < count; ++at) buffer->quoted[at] = false;
     buffer->end += count;
+}
+
+// The line the kernel's line makes of the keys since the last line end, as far as the Ctrl-D rule
+// needs it: its length, with erase, word erase and kill applied as the kernel applies them, and
+// whether the next key is quoted.
+struct KernelLine {
+    unsigned char bytes[KEY_BUFFER_SIZE];
+    size_t length;
+    bool quoting;
+};
+
+// A UTF-8 continuation byte, which the kernel's erase takes with its character only with iutf8.
+static bool Continues(const TerminalKeys &keys, unsigned char byte)
+{
+    static constexpr unsigned char CONTINUATION_MASK = 0xC0, CONTINUATION = 0x80;
+    return keys.utf8 && (byte & CONTINUATION_MASK) == CONTINUATION;
+}
+
+// A byte of a word for the kernel's word erase: its isalnum (ASCII and the letters of Latin-1,
+// on a character's first byte) or an underscore.
+static bool KernelWordByte(unsigned char byte)
+{
+    static constexpr unsigned char LATIN1_LETTERS = 0xC0, TIMES = 0xD7, DIVIDE = 0xF7;
+    if (byte >= LATIN1_LETTERS) return byte != TIMES && byte != DIVIDE;
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+           byte == '_';
+}
+
+// The kernel's eraser: a character at a time (never a part of one), back over what is no word,
+// then over the word, for a word erase.
+static void EraseBack(KernelLine *line, const TerminalKeys &keys, TypedKind kind)
+{
+    size_t wordBytes = 0;
+    while (line->length > 0) {
+        size_t head = line->length;
+        unsigned char first = 0;
+        do first = line->bytes[--head];
+        while (Continues(keys, first) && head > 0);
+        if (Continues(keys, first)) return;
+        if (kind == TYPED_WORD_ERASE) {
+            if (KernelWordByte(first))
+                ++wordBytes;
+            else if (wordBytes > 0)
+                return;
+        }
+        line->length = head;
+        if (kind == TYPED_ERASE) return;
+    }
+}
+
+// One key into the kernel's line; true where it is an end of input (Ctrl-D on the line empty).
+static bool IntoKernelLine(KernelLine *line, const TerminalKeys &keys, unsigned char key)
+{
+    const TypedByte typed = DecideTypedByte(keys, key);
+    if (line->quoting) {
+        line->quoting = false;
+        line->bytes[line->length++] = typed.byte;
+        return false;
+    }
+    switch (typed.kind) {
+    case TYPED_ERASE:
+    case TYPED_WORD_ERASE:
+        EraseBack(line, keys, typed.kind);
+        return false;
+    case TYPED_KILL:
+    case TYPED_LINE_END:
+    case TYPED_OTHER_LINE_END:
+        line->length = 0;
+        return false;
+    case TYPED_QUOTE_NEXT:
+        line->quoting = true;
+        return false;
+    case TYPED_END_OF_INPUT:
+        return line->length == 0;
+    case TYPED_CHARACTER:
+        line->bytes[line->length++] = typed.byte;
+        return false;
+    default:  // a signal key (the kernel acted on it), reprint, a return ignored
+        return false;
+    }
 }
 
 void KeyBufferDropHandingOverEnds(KeyBuffer *buffer, const TerminalKeys &keys)
 {
+    KernelLine line;
+    line.length = 0;
+    line.quoting = false;
     size_t kept = buffer->keysStart;
-    bool lineStart = true;
     for (size_t at = buffer->keysStart; at < buffer->end; ++at) {
         const unsigned char key = buffer->bytes[at];
-        const TypedKind kind = DecideTypedByte(keys, key).kind;
-        if (kind == TYPED_END_OF_INPUT && !lineStart) continue;
+        const bool quoted = line.quoting || buffer->quoted[at];
+        line.quoting = quoted;
+        const bool endOfInput = IntoKernelLine(&line, keys, key);
+        if (!quoted && !endOfInput && DecideTypedByte(keys, key).kind == TYPED_END_OF_INPUT) continue;
+        buffer->quoted[kept] = buffer->quoted[at];
         buffer->bytes[kept++] = key;
-        lineStart = kind == TYPED_LINE_END || kind == TYPED_END_OF_INPUT;
     }
     buffer->end = kept;
 }
@@ -126,8 +219,8 @@ size_t KeyBufferFirstLineEnd(const KeyBuffer &buffer, const TerminalKeys &keys)
 void KeyBufferDropGiven(KeyBuffer *buffer, size_t given)
 {
     memmove(buffer->bytes + buffer->keysStart, buffer->bytes + given, buffer->end - given);
-    memmove(buffer->quotedLineEnd + buffer->keysStart, buffer->quotedLineEnd + given,
-            (buffer->end - given) * sizeof buffer->quotedLineEnd[0]);
+    memmove(buffer->quoted + buffer->keysStart, buffer->quoted + given,
+            (buffer->end - given) * sizeof buffer->quoted[0]);
     buffer->end -= given - buffer->keysStart;
 }
 
@@ -140,11 +233,11 @@ void KeyBufferKeysBecomeLine(KeyBuffer *buffer, size_t lineEnd, const TerminalKe
         const TypedByte typed = DecideTypedByte(keys, buffer->bytes[at]);
         if (typed.kind == TYPED_IGNORED) continue;
         buffer->bytes[kept] = typed.byte;
-        buffer->quotedLineEnd[kept++] = false;
+        buffer->quoted[kept++] = false;
     }
     memmove(buffer->bytes + kept, buffer->bytes + lineEnd, buffer->end - lineEnd);
-    memmove(buffer->quotedLineEnd + kept, buffer->quotedLineEnd + lineEnd,
-            (buffer->end - lineEnd) * sizeof buffer->quotedLineEnd[0]);
+    memmove(buffer->quoted + kept, buffer->quoted + lineEnd,
+            (buffer->end - lineEnd) * sizeof buffer->quoted[0]);
     buffer->end -= lineEnd - kept;
     size_t end = kept;
     *line = buffer->bytes + buffer->keysStart;
@@ -153,10 +246,10 @@ void KeyBufferKeysBecomeLine(KeyBuffer *buffer, size_t lineEnd, const TerminalKe
         end > buffer->keysStart && DecideTypedByte(keys, buffer->bytes[end - 1]).kind == TYPED_OTHER_LINE_END;
     if (otherLineEnd && buffer->end < sizeof buffer->bytes) {
         memmove(buffer->bytes + end + 1, buffer->bytes + end, buffer->end - end);
-        memmove(buffer->quotedLineEnd + end + 1, buffer->quotedLineEnd + end,
-                (buffer->end - end) * sizeof buffer->quotedLineEnd[0]);
+        memmove(buffer->quoted + end + 1, buffer->quoted + end,
+                (buffer->end - end) * sizeof buffer->quoted[0]);
         buffer->bytes[end] = '\n';
-        buffer->quotedLineEnd[end] = false;
+        buffer->quoted[end] = false;
         ++buffer->end;
         ++end;
     }

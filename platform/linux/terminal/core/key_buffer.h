@@ -14,10 +14,12 @@ constexpr size_t KEY_BUFFER_SIZE = 4096;
 // A line's bytes came in one read of the kernel's line, edited and echoed there (a line end before
 // the read's last byte was quoted into the line); keys are as typed, still to be edited: by the
 // editor, or by the kernel's line once given back. Once keys are held, all that comes after them
-// comes as keys. [start, keysStart) is a line's, [keysStart, end) keys.
+// comes as keys. [start, keysStart) is a line's, [keysStart, end) keys. A quoted byte is a
+// character of the line whatever key it is: a line end quoted into a line, or a key of a line the
+// kernel's line had already edited.
 struct KeyBuffer {
     unsigned char bytes[KEY_BUFFER_SIZE];
-    bool quotedLineEnd[KEY_BUFFER_SIZE];
+    bool quoted[KEY_BUFFER_SIZE];
     size_t start;
     size_t keysStart;
     size_t end;
@@ -35,8 +37,9 @@ constexpr int KEY_BUFFER_NO_LINE = -1;
 int KeyBufferPeekLineByte(const KeyBuffer &buffer, bool *quoted);
 int KeyBufferTakeLineByte(KeyBuffer *buffer, bool *quoted);
 
-// The next key held, for the editor: none while a line is held before it.
-bool KeyBufferTakeKey(KeyBuffer *buffer, unsigned char *key);
+// The next key held, for the editor: none while a line is held before it. *quoted where it is a
+// character of the line whatever key it is.
+bool KeyBufferTakeKey(KeyBuffer *buffer, unsigned char *key, bool *quoted);
 
 // The room for a read, at the buffer's end (moving what is held to its start): a read writes at
 // most *room bytes at the pointer returned, then says how many it wrote with one of the Add calls.
@@ -44,6 +47,11 @@ unsigned char *KeyBufferRoom(KeyBuffer *buffer, size_t *room);
 
 // Bytes read as keys.
 void KeyBufferAddKeys(KeyBuffer *buffer, size_t count);
+
+// Bytes of a line the kernel's line began (its erase, kill and quoting keys applied there), read as
+// it held them when canonical mode went off: keys, each a character of the line whatever key it
+// is, but a line end, which ended a line there.
+void KeyBufferAddCharacters(KeyBuffer *buffer, size_t count, const TerminalKeys &keys);
 
 // Bytes the kernel's line gave as a line (or lines: a line end before the last byte was quoted).
 // A line ended by one of the other line ends (eol, eol2) is an answer of its own: a line end goes
@@ -60,8 +68,10 @@ void KeyBufferAddLine(KeyBuffer *buffer, size_t count, const TerminalKeys &keys,
 void KeyBufferRequeue(KeyBuffer *buffer, const unsigned char *keys, size_t count);
 
 // A Ctrl-D typed after keys of a line while canonical mode was off handed those keys over, as it
-// does on the kernel's line: it is no end of input, and goes. One at a line's start is the end of
-// input, and stays for the kernel's line to act on.
+// does on the kernel's line: it is no end of input, and goes; the keys before it stay the line's.
+// One on a line the kernel's line would find empty (at its start, after a line end of any kind,
+// after erase, word erase or kill took all that was on it) is the end of input, and stays for the
+// kernel's line to act on; one after the quoting key is a character of the line.
 void KeyBufferDropHandingOverEnds(KeyBuffer *buffer, const TerminalKeys &keys);
 
 // The keys given back to the terminal at once: those up to the first line end, as the terminal

@@ -302,6 +302,12 @@ EditorKey KeyReaderFeed(KeyReader *r, unsigned char byte, LineCharacter *charact
     return FeedPlain(r, byte, character);
 }
 
+EditorKey KeyReaderFeedQuoted(KeyReader *r, unsigned char byte, LineCharacter *character)
+{
+    r->state = QUOTED;
+    return KeyReaderFeed(r, byte, character);
+}
+
 bool KeyReaderTimesOut(const KeyReader &reader)
 {
     const KeyReader *r = &reader;

@@ -54,6 +54,10 @@ void KeyReaderReset(KeyReader *reader);
 // the next one goes in whatever it is, a line end too.
 EditorKey KeyReaderFeed(KeyReader *reader, unsigned char byte, LineCharacter *character);
 
+// A byte that is a character of the line whatever key it is (the kernel's line held it so, its own
+// keys applied), read as the byte after the quoting key is.
+EditorKey KeyReaderFeedQuoted(KeyReader *reader, unsigned char byte, LineCharacter *character);
+
 // Nothing came within KEY_TIMEOUT_MS of a KEY_MORE_NEEDED: a lone Esc clears the line, a
 // sequence cut short goes, and so does a character begun after an Esc (Alt with it).
 EditorKey KeyReaderTimeout(KeyReader *reader);

@@ -21,6 +21,7 @@ TerminalKeys TerminalKeysOf(const termios &settings)
     keys.quit = settings.c_cc[VQUIT];
     keys.suspend = settings.c_cc[VSUSP];
     keys.echoControlAsCaret = (settings.c_lflag & ECHOCTL) != 0;
+    keys.utf8 = (settings.c_iflag & IUTF8) != 0;
     return keys;
 }
 

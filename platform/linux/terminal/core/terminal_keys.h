@@ -27,6 +27,7 @@ struct TerminalKeys {
     unsigned char quit = _POSIX_VDISABLE;
     unsigned char suspend = _POSIX_VDISABLE;
     bool echoControlAsCaret = true;  // echoctl
+    bool utf8 = false;               // iutf8: erase takes a character's bytes together
 };
 
 TerminalKeys TerminalKeysOf(const termios &settings);
