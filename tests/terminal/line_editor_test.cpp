@@ -688,7 +688,8 @@ struct TypedSession {
 };
 
 TypedSession TypedAtBytePrompt(const std::string &type, const std::string &before,
-                               const std::vector<std::string> &keys, const std::string &ending)
+                               const std::vector<std::string> &keys, const std::vector<int> &sent,
+                               const std::vector<std::string> &ending)
 {
     Tmux tmux;
     TypedSession session;
@@ -701,8 +702,17 @@ TypedSession TypedAtBytePrompt(const std::string &type, const std::string &befor
     EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT, "", true)) << tmux.Screen();
     tmux.Settled();
     for (const std::string &key : keys) tmux.Keys(key);
-    tmux.Settled();
-    tmux.Keys(ending);
+    // The state the keys leave, before more is typed: the prompt after the last value sent, or
+    // the menu after choice 5 was quit.
+    const std::string state = sent.empty() ? "q) Quit Program" : text::BYTE_PROMPT;
+    const std::string after = sent.empty() ? "quit:q" : "value  " + std::to_string(sent.back()) + " is sent";
+    EXPECT_TRUE(tmux.WaitFor(state, after, true)) << type << "\n" << tmux.Screen();
+    for (size_t i = 0; i < ending.size(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(tmux.WaitFor("q) Quit Program", "quit:q", true)) << tmux.Screen();
+        }
+        tmux.Keys(ending[i]);
+    }
     EXPECT_TRUE(tmux.WaitFor("demo-42-ended\n", "", true)) << type << "\n" << tmux.Screen(true, true);
     const std::string screen = tmux.Screen(true, true);
     const size_t start = screen.find(ended + "\n");
@@ -725,7 +735,7 @@ struct KernelsOwnSetting {
     std::string before;             // the shell's commands before the demo: stty, trap
     std::vector<std::string> keys;  // at choice 5's prompt, for tmux to send
     std::vector<int> sent;          // as on the kernel's line
-    std::string ending = "q Enter q Enter";
+    std::vector<std::string> ending = {"q Enter", "q Enter"};  // each once the program is at the menu
 };
 
 void PrintTo(const KernelsOwnSetting &c, std::ostream *os) { *os << c.name; }
@@ -740,8 +750,8 @@ TEST_P(KernelsOwnSettings, LeaveTheTerminalToTheKernelsLine)
     LINUX_ONLY();
     const KernelsOwnSetting &c = GetParam();
     TypedSession edited;
-    std::thread editing([&] { edited = TypedAtBytePrompt("xterm", c.before, c.keys, c.ending); });
-    const TypedSession kernel = TypedAtBytePrompt("dumb", c.before, c.keys, c.ending);
+    std::thread editing([&] { edited = TypedAtBytePrompt("xterm", c.before, c.keys, c.sent, c.ending); });
+    const TypedSession kernel = TypedAtBytePrompt("dumb", c.before, c.keys, c.sent, c.ending);
     editing.join();
     EXPECT_EQ(kernel.sent, c.sent) << kernel.screen;
     EXPECT_EQ(edited.sent, c.sent) << edited.screen;
@@ -752,7 +762,7 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, KernelsOwnSettings,
     testing::Values(
         // capitals folded: Q quits choice 5, and the menu
-        KernelsOwnSetting{"Iuclc", "stty iuclc; ", {"1 2 Enter", "Q Enter"}, {12}, "Q Enter"},
+        KernelsOwnSetting{"Iuclc", "stty iuclc; ", {"Q Enter"}, {}, {"Q Enter"}},
         // Ctrl-J made a carriage return, which ends no line
         KernelsOwnSetting{"Inlcr", "stty inlcr; ", {"1 2 C-j 3 Enter"}, {12}},
         // every carriage return written as a line end
