@@ -159,6 +159,8 @@ static std::vector<int> Answers(const char *type, const Plan &plan)
     if (session.child == 0) {
         close(session.master);
         login_tty(slave);
+        // as a shell's job has them: an ignored one would leave the terminal to the kernel's line
+        for (const int keyed : {SIGINT, SIGQUIT, SIGTSTP}) signal(keyed, SIG_DFL);
         setenv("TERM", type, 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         execl(g_program, g_program, static_cast<char *>(nullptr));

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Types, TheUsersSettings,
 
 // While a line is edited the terminal has the user's settings but for canonical mode, echo and the
 // extended keys: with signals off, Ctrl-C and Ctrl-\ are characters of the line, as on the
-// kernel's line (12^C^\ is 12), and flow control, line-end mapping and the stop key stay too.
+// kernel's line (12^C^\ is 12), and flow control and the stop key stay too.
 TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
 {
     LINUX_ONLY();
@@ -127,7 +127,7 @@ TEST(TheUsersSettings, AreKeptWhileALineIsEdited)
     user.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOCTL);
     user.c_lflag |= NOFLSH | TOSTOP;
     user.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    user.c_iflag |= INLCR;
+    user.c_iflag |= IXANY;
     user.c_cc[VSUSP] = '\x18';
     user.c_cc[VEOL] = '\x19';
     user.c_cc[VDISCARD] = _POSIX_VDISABLE;
@@ -456,18 +456,21 @@ TEST(Stops, ACtrlZThatCannotStopLeavesTheLineEditable)
     EXPECT_EQ(FinishAndLeave(terminal, LEFT + "4"), std::vector<int>{142});
 }
 
-// A Ctrl-C that the parent had the program ignore stays ignored: the line is finished.
-TEST(Signals, AnIgnoredCtrlCLeavesTheLineToBeFinished)
+// A Ctrl-C that the parent had the program ignore stays ignored, and acts as on the kernel's line,
+// which is read there: it shows as ^C and drops the line typed.
+TEST(Signals, AnIgnoredCtrlCActsAsOnTheKernelsLine)
 {
     LINUX_ONLY();
     Terminal terminal;
     TerminalStart start = OnFakeBoard("");
     start.ignoredSignals = {SIGINT};
     terminal.Start(start);
-    AtBytePrompt(terminal);
+    AtBytePrompt(terminal, false);
     TypeShown(terminal, "12");
     terminal.Type("\x03");
-    EXPECT_EQ(FinishAndLeave(terminal, "3"), std::vector<int>{123});
+    ASSERT_TRUE(terminal.WaitFor("12^C"));
+    EXPECT_NE(terminal.Settings().c_lflag & ICANON, 0u);
+    EXPECT_EQ(FinishAndLeave(terminal, "3"), std::vector<int>{3});
 }
 
 // A signal that ends the program during a run, not only mid-line, leaves the terminal as it was.

@@ -971,6 +971,127 @@ TEST(RenderedScreen, UnprocessedOutputIsReadOnTheKernelsLine)
     }
 }
 
+// What the demo in tmux shows (its rows that wrapped joined) from its start to its end, and the
+// values choice 5 sent, with keys typed at choice 5's prompt, then more to end the program; the
+// shell's command line runs what is given before the demo.
+struct TypedSession {
+    std::string screen;
+    std::vector<int> sent;
+};
+
+TypedSession TypedAtBytePrompt(const std::string &type, const std::string &before,
+                               const std::vector<std::string> &keys, const std::vector<int> &sent,
+                               const std::vector<std::string> &ending)
+{
+    Tmux tmux;
+    TypedSession session;
+    if (!tmux.StartShell(40, 50)) return session;
+    const std::string ended = "demo-$((6 * 7))-ended";
+    tmux.Literally(CommandOf(DemoOnFakeBoard("", EDITOR, type), before, "; echo " + ended));
+    tmux.Keys("Enter");
+    EXPECT_TRUE(tmux.WaitFor("q) Quit Program", "", true)) << tmux.Screen();
+    tmux.Keys("5 Enter");
+    EXPECT_TRUE(tmux.WaitFor(text::BYTE_PROMPT, "", true)) << tmux.Screen();
+    tmux.Settled();
+    for (const std::string &key : keys) tmux.Keys(key);
+    // The state the keys leave, before more is typed: the prompt after the last value sent, or
+    // the menu after choice 5 was quit.
+    const std::string state = sent.empty() ? "q) Quit Program" : text::BYTE_PROMPT;
+    const std::string after = sent.empty() ? "quit:q" : "value  " + std::to_string(sent.back()) + " is sent";
+    EXPECT_TRUE(tmux.WaitFor(state, after, true)) << type << "\n" << tmux.Screen();
+    for (size_t i = 0; i < ending.size(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(tmux.WaitFor("q) Quit Program", "quit:q", true)) << tmux.Screen();
+        }
+        tmux.Keys(ending[i]);
+    }
+    EXPECT_TRUE(tmux.WaitFor("demo-42-ended\n", "", true)) << type << "\n" << tmux.Screen(true, true);
+    const std::string screen = tmux.Screen(true, true);
+    const size_t start = screen.find(ended + "\n");
+    const size_t end = screen.find("demo-42-ended\n");
+    if (start != std::string::npos && end != std::string::npos && end > start)
+        session.screen = screen.substr(start + ended.size() + 1, end - start - ended.size() - 1);
+    session.sent = ValuesSent(session.screen);
+    return session;
+}
+
+// The shell's commands that start what follows them with a signal ignored, as a script's
+// `trap "" INT` or a shell without job control (which an interactive bash's own trap is not).
+std::string Ignoring(const std::string &signal)
+{
+    return "bash -c \"trap \\\"\\\" " + signal + "; exec \\\"\\$@\\\"\" ignoring ";
+}
+
+struct KernelsOwnSetting {
+    const char *name;
+    std::string before;             // the shell's commands before the demo: stty, trap
+    std::vector<std::string> keys;  // at choice 5's prompt, for tmux to send
+    std::vector<int> sent;          // as on the kernel's line
+    std::vector<std::string> ending = {"q Enter", "q Enter"};  // each once the program is at the menu
+};
+
+void PrintTo(const KernelsOwnSetting &c, std::ostream *os) { *os << c.name; }
+
+class KernelsOwnSettings : public testing::TestWithParam<KernelsOwnSetting> {};
+
+// Settings under which the kernel's line reads or draws what the editor would not: there the
+// kernel's line is read, and the same keys draw the same screen and send the same values with a
+// terminal type the editor knows as with TERM=dumb.
+TEST_P(KernelsOwnSettings, LeaveTheTerminalToTheKernelsLine)
+{
+    LINUX_ONLY();
+    const KernelsOwnSetting &c = GetParam();
+    TypedSession edited;
+    std::thread editing([&] { edited = TypedAtBytePrompt("xterm", c.before, c.keys, c.sent, c.ending); });
+    const TypedSession kernel = TypedAtBytePrompt("dumb", c.before, c.keys, c.sent, c.ending);
+    editing.join();
+    EXPECT_EQ(kernel.sent, c.sent) << kernel.screen;
+    EXPECT_EQ(edited.sent, c.sent) << edited.screen;
+    EXPECT_EQ(edited.screen, kernel.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KernelsOwnSettings,
+    testing::Values(
+        // capitals folded: Q quits choice 5, and the menu
+        KernelsOwnSetting{"Iuclc", "stty iuclc; ", {"Q Enter"}, {}, {"Q Enter"}},
+        // Ctrl-J made a carriage return, which ends no line
+        KernelsOwnSetting{"Inlcr", "stty inlcr; ", {"1 2 C-j 3 Enter"}, {12}},
+        // every carriage return written as a line end
+        KernelsOwnSetting{"Ocrnl", "stty ocrnl; ", {"1 2 BSpace 3 Enter"}, {13}},
+        // a signal key whose signal is ignored still echoes and drops the line, but with noflsh
+        KernelsOwnSetting{"IgnoredInterrupt", Ignoring("INT"), {"1 2 C-c 3 Enter"}, {3}},
+        KernelsOwnSetting{
+            "IgnoredInterruptWithNoflsh", "stty noflsh; " + Ignoring("INT"), {"1 2 C-c 3 Enter"}, {123}},
+        KernelsOwnSetting{"IgnoredQuit", Ignoring("QUIT"), {"1 2", "-H 1c", "3 Enter"}, {3}},
+        KernelsOwnSetting{"IgnoredStop", Ignoring("TSTP"), {"1 2 C-z 3 Enter"}, {3}}),
+    NameOf<KernelsOwnSetting>);
+
+// Alt-Left and Alt-Right are a word back and forward, as Alt-b and Alt-f: as PuTTY and rxvt send
+// them (an Esc before the arrow) and as tmux sends them to the program.
+TEST(RenderedScreen, AltLeftAndAltRightMoveAWord)
+{
+    LINUX_ONLY();
+    Tmux tmux;
+    ASSERT_TRUE(StartAtBytePromptInTmux(tmux)) << tmux.Screen();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> answers = {
+        {{"3 4", "-H 1b 1b 5b 44", "1"}, "134"},
+        {{"1 2 C-a", "-H 1b 1b 5b 43", "5"}, "125"},
+        {{"5 6", "M-Left", "1"}, "156"},
+        {{"1 3 C-a", "M-Right", "7"}, "137"},
+    };
+    std::vector<int> sent;
+    for (const auto &[keys, line] : answers) {
+        for (const std::string &key : keys) tmux.Keys(key);
+        ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + line, "", true)) << line << "\n" << tmux.Screen();
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("The Byte value  " + line + " is sent", "", true)) << tmux.Screen();
+        tmux.Settled();
+        sent.push_back(atoi(line.c_str()));
+    }
+    EXPECT_EQ(ValuesSent(tmux.Screen(true, true)), sent);
+}
+
 // An answer ended by stty eol stays on its row with no line end after it, as on the kernel's line;
 // the next prompt follows it there, and the editor's drawing of that answer is on the record of the
 // row: a Left arrow at the next prompt moves the cursor and changes no cell, whether the prompt

@@ -56,6 +56,10 @@ void Terminal::Start(const TerminalStart &start)
         start.errorFile.empty() ? slave : open(start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
     if (start.nonBlocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    // The signal keys' signals as a shell's job has them, whatever the test was started with (a
+    // background job of a script ignores SIGINT and SIGQUIT): an ignored one leaves the terminal to
+    // the kernel's line.
+    for (const int keyed : {SIGINT, SIGQUIT, SIGTSTP}) signal(keyed, SIG_DFL);
     for (const int ignored : start.ignoredSignals) signal(ignored, SIG_IGN);
     ExecProgram(start.argv, start.environment);
 }

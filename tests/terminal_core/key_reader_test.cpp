@@ -128,7 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                "3"},
               "1 2 3"},
         Typed{"AltWithACharacterCutShort", {"\x1b\xe6\x97", "4"}, "4"},
-        Typed{"EscEscClearsOnceThenWaits", {"\x1b\x1b", "3"}, "clear clear 3"},
+        Typed{"EscEscClearsThenWaits", {"\x1b\x1b", "3"}, "clear 3"},
+        // Alt with an arrow: Esc before its sequence (PuTTY, rxvt), or xterm's and tmux's own
+        Typed{"AltLeftAndAltRightMoveAWord",
+              {"\x1b\x1b[D\x1b\x1b[C\x1b\x1bOD\x1b\x1bOC\x1b[1;3D\x1b[1;3C"},
+              "word-left word-right word-left word-right word-left word-right"},
+        Typed{"AltWithAnotherArrowOrKeyDoesNothing", {"\x1b\x1b[A\x1b\x1b[3~\x1b\x1b[1;3D5"}, "5"},
+        // an Esc, then an Esc that begins no sequence: the first stands alone
+        Typed{"EscThenAltB",
+              {"1\x1b\x1b"
+               "b"},
+              "1 clear word-left"},
+        Typed{"EscEscThenAKey", {"1\x1b\x1b\x01"}, "1 clear clear home"},
         Typed{"EscBeforeAControlKeyStandsAlone", {"\x1b\x01"}, "clear home"},
         Typed{"CutShortSequenceGoes", {"\x1b[1", "5"}, "5"},
         Typed{"SequenceBrokenOffByAKey", {"\x1b[1\x01"}, "home"},
@@ -182,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed{"EscThenACharacterApart", {"\x1b", P, "\xc3\xa9"}, "clear U+233"},
                     Typed{"EscThenEnterApart", {"12\x1b", P, "\n"}, "1 2 clear enter"},
                     Typed{"EscThenEscApart", {"\x1b", P, "\x1b", P, "[C"}, "clear right"},
+                    Typed{"AltLeftCutAfterItsEscs", {"\x1b\x1b", P, "[D"}, "word-left"},
+                    Typed{"AltRightCutAfterItsBracket", {"\x1b\x1b[", P, "C"}, "word-right"},
+                    Typed{"EscEscThenALetterApart", {"\x1b\x1b", P, "x"}, "clear clear x"},
                     // with the Esc at once: Alt with it, as before
                     Typed{"AltXAtOnce", {"12\x1bx"}, "1 2"},
                     // nothing more within the timeout: a lone Esc, a sequence cut short

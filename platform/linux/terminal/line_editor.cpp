@@ -20,6 +20,7 @@
 #include "platform/linux/terminal/terminal_type.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -46,13 +47,40 @@ static void UseTerminalKeys(const termios &user)
     KeyReaderUseTerminalKeys(&Session().reader, TerminalKeysForTakenBytes(user));
 }
 
+// A signal key whose signal the program was started ignoring (a shell's `trap '' INT`) still
+// acts on the kernel's line, which echoes it and drops the line typed (but with noflsh); the
+// editor would see neither the key nor a signal.
+static bool IgnoredSignalHasItsKey(const termios &settings)
+{
+    struct SignalKey {
+        int key;
+        int signal;
+    };
+    static const SignalKey SIGNAL_KEYS[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
+    if ((settings.c_lflag & ISIG) == 0) return false;
+    for (const SignalKey &signalKey : SIGNAL_KEYS) {
+        struct sigaction action = {};
+        if (settings.c_cc[signalKey.key] != _POSIX_VDISABLE &&
+            sigaction(signalKey.signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+            action.sa_handler == SIG_IGN)
+            return true;
+    }
+    return false;
+}
+
 // The settings a line starts in take the editor: canonical mode with echo, and output processed
 // with a line end that returns the cursor (opost, onlcr), as every drawing expects: with -opost or
-// -onlcr the program's own line ends leave the cursor mid-row, and the kernel's line is read.
+// -onlcr the program's own line ends leave the cursor mid-row, and the kernel's line is read. So
+// it is where the kernel's line reads or draws what the editor does not: capitals folded (iuclc,
+// which folds Latin-1's too, the lead bytes of UTF-8 among them), a line end turned into a
+// carriage return that no line end then ends (inlcr: the editor reads the bytes the kernel turned
+// and could not tell it from Enter), a carriage return written as a line end (ocrnl: every drawing
+// would start on a new row), and a signal key whose signal is ignored.
 static bool SettingsTakeEditor(const termios &settings)
 {
     return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) &&
-           (settings.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR);
+           (settings.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR) && (settings.c_oflag & OCRNL) == 0 &&
+           (settings.c_iflag & (IUCLC | INLCR)) == 0 && !IgnoredSignalHasItsKey(settings);
 }
 
 static bool EditorWouldHold()

@@ -21,12 +21,23 @@ struct TypedSequence {
 };
 
 // Editing keys as xterm, tmux and screen, the Linux console and vt220 send them, whatever the
-// terminal type says.
+// terminal type says; Alt-Left and Alt-Right as xterm and tmux send them are a word back and
+// forward, as Alt-b and Alt-f.
 static const TypedSequence TYPED[] = {
-    {"[A", KEY_UP},    {"OA", KEY_UP},      {"[B", KEY_DOWN}, {"OB", KEY_DOWN}, {"[C", KEY_RIGHT},
-    {"OC", KEY_RIGHT}, {"[D", KEY_LEFT},    {"OD", KEY_LEFT}, {"[H", KEY_HOME}, {"OH", KEY_HOME},
-    {"[1~", KEY_HOME}, {"[7~", KEY_HOME},   {"[F", KEY_END},  {"OF", KEY_END},  {"[4~", KEY_END},
-    {"[8~", KEY_END},  {"[3~", KEY_DELETE},
+    {"[A", KEY_UP},      {"OA", KEY_UP},           {"[B", KEY_DOWN},          {"OB", KEY_DOWN},
+    {"[C", KEY_RIGHT},   {"OC", KEY_RIGHT},        {"[D", KEY_LEFT},          {"OD", KEY_LEFT},
+    {"[H", KEY_HOME},    {"OH", KEY_HOME},         {"[1~", KEY_HOME},         {"[7~", KEY_HOME},
+    {"[F", KEY_END},     {"OF", KEY_END},          {"[4~", KEY_END},          {"[8~", KEY_END},
+    {"[3~", KEY_DELETE}, {"[1;3D", KEY_WORD_LEFT}, {"[1;3C", KEY_WORD_RIGHT},
+};
+
+// Alt with an arrow as PuTTY and rxvt send it, an Esc before the arrow's own sequence: Alt-Left and
+// Alt-Right are a word back and forward, as readline has them; Alt with any other key does nothing.
+static const TypedSequence ALT_TYPED[] = {
+    {"[D", KEY_WORD_LEFT},
+    {"OD", KEY_WORD_LEFT},
+    {"[C", KEY_WORD_RIGHT},
+    {"OC", KEY_WORD_RIGHT},
 };
 
 struct ControlKey {
@@ -64,6 +75,7 @@ void KeyReaderReset(KeyReader *reader)
     reader->state = KEY_READER_PLAIN;
     reader->sequenceLength = 0;
     reader->linuxFunctionKey = false;
+    reader->altSequence = false;
     DecoderReset(&reader->decoder);
     reader->feedAgain = false;
     reader->cameApart = false;
@@ -71,7 +83,10 @@ void KeyReaderReset(KeyReader *reader)
 
 void KeyReaderCameApart(KeyReader *reader) { reader->cameApart = true; }
 
-bool KeyReaderEscapeAlone(const KeyReader &reader) { return reader.state == AFTER_ESCAPE; }
+bool KeyReaderEscapeAlone(const KeyReader &reader)
+{
+    return reader.state == AFTER_ESCAPE || reader.state == AFTER_TWO_ESCAPES;
+}
 
 static EditorKey FeedAgainAfter(KeyReader *r, unsigned char byte, EditorKey key)
 {
@@ -94,6 +109,11 @@ static EditorKey KeyOfSequence(KeyReader *r)
     r->state = KEY_READER_PLAIN;
     if (r->linuxFunctionKey || r->sequenceLength == SEQUENCE_SIZE - 1) return KEY_NOTHING;
     r->sequence[r->sequenceLength] = '\0';
+    if (r->altSequence) {
+        for (const TypedSequence &typed : ALT_TYPED)
+            if (strcmp(typed.sent, r->sequence) == 0) return typed.key;
+        return KEY_NOTHING;
+    }
     for (const TypedSequence &typed : TYPED)
         if (strcmp(typed.sent, r->sequence) == 0) return typed.key;
     return KEY_NOTHING;
@@ -203,17 +223,25 @@ static bool ContinuesAKey(unsigned char byte)
     return false;
 }
 
+static EditorKey BeginSequence(KeyReader *r, unsigned char byte, bool alt)
+{
+    r->state = IN_SEQUENCE;
+    r->sequence[0] = static_cast<char>(byte);
+    r->sequenceLength = 1;
+    r->linuxFunctionKey = false;
+    r->altSequence = alt;
+    return KEY_MORE_NEEDED;
+}
+
 static EditorKey FeedAfterEscape(KeyReader *r, unsigned char byte, bool cameApart)
 {
     EditorKey own = KEY_NOTHING;
     r->state = KEY_READER_PLAIN;
     if (TerminalKeyOf(r, byte, &own) || (cameApart && !ContinuesAKey(byte)))
         return FeedAgainAfter(r, byte, KEY_CLEAR_LINE);
-    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) {
-        r->state = IN_SEQUENCE;
-        r->sequence[0] = static_cast<char>(byte);
-        r->sequenceLength = 1;
-        r->linuxFunctionKey = false;
+    if (byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) return BeginSequence(r, byte, false);
+    if (byte == ESCAPE) {
+        r->state = AFTER_TWO_ESCAPES;
         return KEY_MORE_NEEDED;
     }
     if (byte >= FIRST_NON_ASCII) {
@@ -224,6 +252,19 @@ static EditorKey FeedAfterEscape(KeyReader *r, unsigned char byte, bool cameApar
     for (const ControlKey &alt : ALT_KEYS)
         if (alt.typed == byte) return alt.key;
     return KEY_NOTHING;
+}
+
+// After two Escs, a sequence is Alt with its key. Any other byte makes the first Esc a lone one,
+// which clears the line; the second is then an Esc begun, before that byte.
+static EditorKey FeedAfterTwoEscapes(KeyReader *r, unsigned char byte, bool cameApart)
+{
+    EditorKey own = KEY_NOTHING;
+    if ((byte == CSI_INTRODUCER || byte == SS3_INTRODUCER) && !TerminalKeyOf(r, byte, &own))
+        return BeginSequence(r, byte, true);
+    FeedAgainAfter(r, byte, KEY_CLEAR_LINE);
+    r->state = AFTER_ESCAPE;
+    r->cameApart = cameApart;
+    return KEY_CLEAR_LINE;
 }
 
 // The rest of a character typed with Alt goes; a byte that is no part of it is a key of its own.
@@ -290,6 +331,8 @@ EditorKey KeyReaderFeed(KeyReader *r, unsigned char byte, LineCharacter *charact
     switch (r->state) {
     case AFTER_ESCAPE:
         return FeedAfterEscape(r, byte, cameApart);
+    case AFTER_TWO_ESCAPES:
+        return FeedAfterTwoEscapes(r, byte, cameApart);
     case IN_SEQUENCE:
         return FeedSequence(r, byte);
     case QUOTED:
@@ -311,7 +354,8 @@ EditorKey KeyReaderFeedQuoted(KeyReader *r, unsigned char byte, LineCharacter *c
 bool KeyReaderTimesOut(const KeyReader &reader)
 {
     const KeyReader *r = &reader;
-    return r->state == AFTER_ESCAPE || r->state == IN_SEQUENCE || r->state == ALT_CHARACTER;
+    return r->state == AFTER_ESCAPE || r->state == AFTER_TWO_ESCAPES || r->state == IN_SEQUENCE ||
+           r->state == ALT_CHARACTER;
 }
 
 int KeyReaderWaitMs(const KeyReader &reader)
@@ -328,5 +372,5 @@ EditorKey KeyReaderTimeout(KeyReader *r)
     if (was == QUOTED) return KEY_MORE_NEEDED;
     r->state = KEY_READER_PLAIN;
     if (was == ALT_CHARACTER) DecoderReset(&r->decoder);
-    return was == AFTER_ESCAPE ? KEY_CLEAR_LINE : KEY_NOTHING;
+    return was == AFTER_ESCAPE || was == AFTER_TWO_ESCAPES ? KEY_CLEAR_LINE : KEY_NOTHING;
 }

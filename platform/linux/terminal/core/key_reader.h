@@ -22,7 +22,8 @@ using KeyClock = int64_t (*)();
 
 // QUOTED: after the quoting key, the next byte goes into the line as it is. ALT_CHARACTER: the
 // rest of a character of several bytes typed with Alt (Esc before it), which does nothing.
-enum KeyReaderState { KEY_READER_PLAIN, AFTER_ESCAPE, IN_SEQUENCE, QUOTED, ALT_CHARACTER };
+// AFTER_TWO_ESCAPES: an Esc at once after an Esc, as PuTTY and rxvt begin Alt with an arrow.
+enum KeyReaderState { KEY_READER_PLAIN, AFTER_ESCAPE, AFTER_TWO_ESCAPES, IN_SEQUENCE, QUOTED, ALT_CHARACTER };
 
 constexpr size_t KEY_SEQUENCE_SIZE = 16;
 
@@ -33,6 +34,7 @@ struct KeyReader {
     char sequence[KEY_SEQUENCE_SIZE];
     size_t sequenceLength;
     bool linuxFunctionKey;  // the Linux console's F1 to F5: "[[A" to "[[E"
+    bool altSequence;       // the sequence came after two Escs: Alt with its key
     CharacterDecoder decoder;
     bool feedAgain;
     unsigned char byteToFeedAgain;
