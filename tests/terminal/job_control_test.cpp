@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -55,24 +54,18 @@ struct ShellJob {
         tmux.Keys("12");
         return tmux.WaitFor(text::BYTE_PROMPT + "12");
     }
-    void StartRun(const std::string &verbose) const
+    // Returns once the program has read the layout's answer: the run has begun.
+    bool StartRun(const std::string &verbose) const
     {
         tmux.Keys("7 Enter");
         tmux.WaitFor("1-Disable");
         tmux.Keys(verbose + " Enter");
         tmux.WaitFor(LAYOUT_ASKED);
         tmux.Keys("0 Enter");
+        return tmux.WaitForKeysRead();
     }
     ~ShellJob() { unlink(settingsFile.c_str()); }
 };
-
-char StateOf(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '-' : text[close + 2];
-}
 
 bool Ended(pid_t pid)
 {
@@ -103,7 +96,7 @@ TEST_P(KillAfterBg, EndsTheProgram)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start(SLOWER_BOARD, GetParam())) << job.tmux.Screen();
-    job.StartRun("0");
+    ASSERT_TRUE(job.StartRun("0")) << job.tmux.Screen();
     ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
@@ -128,7 +121,7 @@ TEST(ShellJobs, ARunEndedInTheBackgroundWaitsForTheForegroundToRead)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    job.StartRun("1");
+    ASSERT_TRUE(job.StartRun("1")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
     const pid_t program = job.tmux.JobOfShell();
@@ -202,7 +195,7 @@ TEST(ShellJobs, ARunGoesOnInTheBackground)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start(SLOWER_BOARD)) << job.tmux.Screen();
-    job.StartRun("0");
+    ASSERT_TRUE(job.StartRun("0")) << job.tmux.Screen();
     ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();

@@ -69,7 +69,10 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     if (e.keys.back() == '\x1b') {
         ASSERT_TRUE(terminal.WaitFor(std::string("\r\x1b[J") + text::BYTE_PROMPT, from)) << terminal.screen;
     }
-    if (!e.afterAPause.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    // The key's timeout run out: the editor waits for keys with none.
+    if (!e.afterAPause.empty()) {
+        ASSERT_TRUE(terminal.WaitUntilWaitingForInput());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(e.apartAfterMs));
     terminal.Type(e.apart + e.afterAPause + "\rq\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);
@@ -400,7 +403,7 @@ TEST(HandedOverUnfinished, KeysDuringARunOnTheKernelsLineAreTheMenuLinesKeys)
     Terminal terminal;
     terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, "dumb"));
     StartLoopbackRun(terminal, "1", false);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForRunsFirstLook(terminal));
     terminal.Type("3\x04");
     ASSERT_TRUE(terminal.WaitFor("Values written"));
     const std::string menu = OnScreen(text::MENU);
@@ -452,7 +455,7 @@ TEST(WaitingInput, WholeLinesAndCtrlDKeepTheirMeaning)
     terminal.Start(OnFakeBoard("read_delay_ms=10"));
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("7\r1\r0\r");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x04");
     EXPECT_EQ(terminal.Wait(), 0);
     // The menu after the run, then the end; the editor, where it read the Ctrl-D, draws ^D.

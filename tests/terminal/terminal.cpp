@@ -1,6 +1,7 @@
 // A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
 #include "tests/terminal/terminal.h"
 #include "tests/support/program_under_test.h"
+#include "tests/terminal/process_state.h"
 #include "tests/transcript/process.h"
 
 #include <gtest/gtest.h>
@@ -163,8 +164,9 @@ int Terminal::Wait(std::chrono::milliseconds limit)
         ReadSome(master, screen, 10);
     }
     child = -1;
-    // What the program wrote just before it ended may still wait in the terminal.
-    for (bool came = true; came && ReadSome(master, screen, 20, &came);) {}
+    // What the program wrote just before it ended may still be on its way: a poll of the
+    // terminal's side has the kernel hand it over first.
+    for (bool came = true; came && ReadSome(master, screen, 0, &came);) {}
     return status;
 }
 
@@ -188,15 +190,46 @@ bool Terminal::WaitForInputQueued(size_t count, std::chrono::milliseconds limit)
     return static_cast<size_t>(queued) >= count;
 }
 
+// Keys typed reach the terminal's line discipline a moment after the write (later on a loaded
+// machine): a poll of the program's side has the kernel hand them over first.
+static int UnreadInput(int slave)
+{
+    pollfd side = {slave, POLLIN, 0};
+    int queued = -1;
+    if (poll(&side, 1, 0) < 0 || ioctl(slave, FIONREAD, &queued) != 0) return -1;
+    return queued;
+}
+
 bool Terminal::WaitForInputRead(std::chrono::milliseconds limit) const
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     int queued = 0;
-    while (ioctl(slave, FIONREAD, &queued) == 0 && queued > 0) {
+    while ((queued = UnreadInput(slave)) > 0) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return queued == 0;
+}
+
+bool Terminal::WaitUntilWaitingForInput(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (UnreadInput(slave) != 0 || !WaitsForInput(child)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ReadSome(master, screen, 1);
+    }
+    for (bool came = true; came && ReadSome(master, screen, 0, &came);) {}
+    return true;
+}
+
+bool Terminal::WaitForProgramState(bool (*state)(pid_t), std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!state(child)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ReadSome(master, screen, 1);
+    }
+    return true;
 }
 
 size_t Occurrences(const std::string &screen, const std::string &text)

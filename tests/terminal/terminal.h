@@ -52,6 +52,12 @@ struct Terminal {
     bool WaitForInputQueued(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Until the program has read every byte typed.
     bool WaitForInputRead(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Until the program waits for input with nothing else to do (process_state.h), every byte typed
+    // read; then reads all it wrote.
+    bool WaitUntilWaitingForInput(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Until the program is in the state given (one of process_state.h), reading what it writes.
+    bool WaitForProgramState(bool (*state)(pid_t),
+                             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     // Reads what the program writes until the screen, from offset on, holds text.
     bool WaitFor(const std::string &text, size_t from = 0,

@@ -78,7 +78,7 @@ class KeyEndingARun : public testing::TestWithParam<EndingKey> {};
 size_t EndRunWithKeys(Terminal &terminal, const std::string &keys)
 {
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    EXPECT_TRUE(terminal.WaitForProgramState(InBoardDelay));  // inside the run of 16 slowed reads
     terminal.Type(keys);
     EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
     const size_t summary = terminal.screen.find(SUMMARY);
@@ -231,7 +231,7 @@ TEST(CtrlD, TypedDuringARunEndsItAndTheProgram)
     Terminal terminal;
     terminal.Start(OnFakeBoard("read_delay_ms=10"));
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x04");
     ExpectCtrlDEndsRunAndProgram(terminal, false);
 }
@@ -331,7 +331,7 @@ TEST(KeyPressOnATerminal, AKeyCountsOnATerminalThatIsNotTheControllingOne)
     start.kind = TerminalStart::NO_CONTROLLING_TERMINAL;
     terminal.Start(start);
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("x");
     ASSERT_TRUE(terminal.WaitFor(SUMMARY));
     const int count = CountAfter(terminal.screen, 0);
@@ -384,7 +384,7 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
     });
     close(resumed[1]);
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x1a");  // Ctrl-Z
     char note = 0;
     ASSERT_EQ(read(resumed[0], &note, 1), 1);
