@@ -989,6 +989,17 @@ INSTANTIATE_TEST_SUITE_P(Widths, ResizeWhileStopped, testing::Values(std::pair{8
                                     std::to_string(info.param.second);
                          });
 
+// Waits until the shell's job is stopped.
+bool JobStopped(const Tmux &tmux)
+{
+    for (int tries = 0; tries < 4000; ++tries) {
+        const pid_t job = tmux.JobOfShell();
+        if (job > 0 && StateOf(job) == 'T') return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
 // After Ctrl-Z and bg, the program draws nothing over the shell: it stops when it would read, and
 // fg draws the line again.
 TEST(RenderedScreen, BgDrawsNothingOverTheShell)
@@ -997,11 +1008,17 @@ TEST(RenderedScreen, BgDrawsNothingOverTheShell)
     Tmux tmux;
     ASSERT_TRUE(StopAtBytePromptWith12(tmux)) << tmux.Screen();
     tmux.Keys("bg Enter");
-    std::this_thread::sleep_for(300ms);  // time to draw, were it to draw
+    // The shell says it continued the job (the job ran from then on), then it stops again at its
+    // read from the background; all it wrote is drawn.
+    ASSERT_TRUE(tmux.WaitFor("&", "bg\n", true)) << tmux.Screen();
+    ASSERT_TRUE(JobStopped(tmux)) << tmux.Screen();
+    tmux.Settled();
     tmux.Literally("echo typed-for-the-shell");
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("\ntyped-for-the-shell")) << tmux.Screen();
-    EXPECT_FALSE(tmux.WaitFor(text::BYTE_PROMPT, "bg\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    const size_t bg = screen.find("bg\n");
+    EXPECT_TRUE(bg != std::string::npos && screen.find(text::BYTE_PROMPT, bg) == std::string::npos) << screen;
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
     tmux.Keys("3 Enter q Enter q Enter");
@@ -1017,7 +1034,7 @@ TEST(RenderedScreen, StartedInTheBackgroundTheFirstLineIsEdited)
     tmux.Literally(DemoCommand("", " &"));
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
-    std::this_thread::sleep_for(300ms);  // stopped by its first read
+    ASSERT_TRUE(JobStopped(tmux)) << tmux.Screen();  // stopped by its first read
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor("fg")) << tmux.Screen();
     tmux.Keys("9 Left Delete 5 Enter");  // 5 when edited; 9 and characters on the kernel's line

@@ -222,10 +222,23 @@ bool Terminal::WaitUntilWaitingForInput(std::chrono::milliseconds limit)
     return true;
 }
 
+// The program: the one started, or under a job-control parent, its job.
+static pid_t ProgramOf(pid_t child)
+{
+    FILE *children = fopen(
+        ("/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children").c_str(), "r");
+    long job = -1;
+    if (children != nullptr) {
+        if (fscanf(children, "%ld", &job) != 1) job = -1;
+        fclose(children);
+    }
+    return job > 0 ? static_cast<pid_t>(job) : child;
+}
+
 bool Terminal::WaitForProgramState(bool (*state)(pid_t), std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!state(child)) {
+    while (!state(ProgramOf(child))) {
         if (std::chrono::steady_clock::now() > end) return false;
         ReadSome(master, screen, 1);
     }
@@ -237,6 +250,24 @@ size_t Occurrences(const std::string &screen, const std::string &text)
     size_t count = 0;
     for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
     return count;
+}
+
+static std::string GatePath() { return "/tmp/velmor-read-gate-" + std::to_string(getpid()); }
+
+void AllowReads(unsigned reads)
+{
+    const std::string path = GatePath();
+    FILE *gate = fopen((path + ".new").c_str(), "w");
+    if (gate == nullptr) return;
+    fprintf(gate, "%u\n", reads);
+    fclose(gate);
+    rename((path + ".new").c_str(), path.c_str());
+}
+
+std::string GatedReads(unsigned reads)
+{
+    AllowReads(reads);
+    return "read_gate=" + GatePath();
 }
 
 bool SameSettings(const termios &a, const termios &b)

@@ -73,6 +73,13 @@ struct Terminal {
 
 bool SameSettings(const termios &a, const termios &b);
 
+// The fake board's script word for reads that wait at this process's gate (read_gate), the gate
+// letting the first reads reads be made: a run makes them, then waits in the board.
+std::string GatedReads(unsigned reads);
+// Lets the board make reads reads in all.
+void AllowReads(unsigned reads);
+constexpr unsigned ALL_READS = 1000;
+
 // The demo on the fake board with the given script, on a terminal of the type given: program
 // names the build's program, run natively or under Wine.
 TerminalStart DemoOnFakeBoard(const std::string &script, const std::string &program, const std::string &type);
