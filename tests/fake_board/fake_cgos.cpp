@@ -29,6 +29,8 @@ static bool g_loaded = false;  // the environment's script has been read
 static uint32_t g_handle = 1;
 static uint32_t g_port = 0;
 static unsigned g_readDelayMs = 0;
+static char g_readGate[256] = "";  // the file that says how many reads may be made; none: no gate
+static unsigned g_gatedReads = 0;
 static bool g_wired = false;
 static uint32_t g_lastWrite = 0;
 static uint32_t g_flippedRead = 0;  // 0: none
@@ -85,6 +87,8 @@ static bool ParseWord(char *word)
     char *value = equals + 1;
     uint32_t number = 0;
     if (strcmp(key, "fail") == 0) return ParseFailure(value);
+    if (strcmp(key, "read_gate") == 0)
+        return static_cast<size_t>(snprintf(g_readGate, sizeof g_readGate, "%s", value)) < sizeof g_readGate;
     if (!ParseNumber(value, &number)) return false;
     if (strcmp(key, "handle") == 0)
         g_handle = number;
@@ -107,6 +111,8 @@ extern "C" void FakeCgosReset(void)
     g_handle = 1;
     g_port = 0;
     g_readDelayMs = 0;
+    g_readGate[0] = '\0';
+    g_gatedReads = 0;
     g_wired = false;
     g_lastWrite = 0;
     g_flippedRead = 0;
@@ -259,10 +265,27 @@ static uint32_t PortAsRead(uint32_t nth)
     return nth == g_flippedRead ? port ^ ONE_PIN_OF_EACH_HALF : port;
 }
 
+// Waits until the gate's file lets one more read be made.
+static void WaitAtTheGate()
+{
+    for (;;) {
+        unsigned allowed = 0;
+        FILE *gate = fopen(g_readGate, "r");
+        if (gate != nullptr) {
+            if (fscanf(gate, "%u", &allowed) != 1) allowed = 0;
+            fclose(gate);
+        }
+        if (g_gatedReads < allowed) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ++g_gatedReads;
+}
+
 uint32_t CgosIORead(uint32_t handle, uint32_t unit, uint32_t *value)
 {
     uint32_t result;
     LoadFromEnvironment();
+    if (g_readGate[0] != '\0') WaitAtTheGate();
     if (g_readDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_readDelayMs));
     if (Call(FAKE_IO_READ, handle, unit, value != nullptr, 0, 1, &result) && value != nullptr)
         *value = PortAsRead(g_callsOfKind[FAKE_IO_READ]);

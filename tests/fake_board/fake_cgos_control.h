@@ -30,6 +30,8 @@ struct FakeCgosCall {
 //   fail=KIND         every call of KIND fails
 //   fail=KIND@K       the K-th call of KIND fails (counting from 1); KIND@K+ fails it and all later
 //   read_delay_ms=N   each read takes N milliseconds
+//   read_gate=PATH    the N-th read waits until the file PATH holds a number of at least N: a test
+//                     lets a loopback run go on a read at a time, and holds it where it wants
 //   wired=1           a read stores the last value written, pins 0-3 wired to pins 4-7
 //   flip_read=K       the K-th read stores its value with pins 0 and 4 inverted
 // KIND is the call's name without the Cgos prefix, for example IORead or BoardOpen.

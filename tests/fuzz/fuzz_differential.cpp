@@ -6,7 +6,10 @@
 // between them. Each line is typed at choice 5's prompt of the real program on the simulated
 // board, once with the editor (TERM=xterm) and once on the kernel's line (TERM=dumb), on a
 // pseudo-terminal of its own. The values written must be the same, every session must end, and
-// with the editor every value written is the number on the screen's answer line (libvterm).
+// with the editor every value written is the number on the screen's answer line (libvterm). A
+// line typed without waiting that the kernel's line held whole before the program looked is read
+// as the kernel gives it, shown by the kernel's echo: there the program must write what it wrote
+// on the kernel's line.
 #include "tests/support/kernel_line_keys.h"
 #include "tests/support/leading_number.h"
 
@@ -33,6 +36,7 @@ using namespace kernel_line_keys;
 static const char BYTE_PROMPT[] = "Enter value 0-255 or q to quit:";
 static const char MENU_END[] = "q) Quit Program";
 static const char SENT[] = "The Byte value  ";
+static const char EDITOR_ERASE[] = "\x1b[J";  // the editor's first drawing of a line begins with it
 static constexpr int LINES = 3;
 static constexpr auto LONGEST_WAIT = std::chrono::seconds(10);
 static char g_program[PATH_MAX];
@@ -45,11 +49,34 @@ struct InputNumbers {
     unsigned operator()() { return at < size ? data[at++] : 0; }
 };
 
-static std::string g_plan;  // the input's session, as a failure describes it
+static std::string g_plan;                     // the input's session, as a failure describes it
+static const std::string *g_output = nullptr;  // what the program under way has written
+
+// Bytes with their control bytes as C escapes, a row for each line end: a failure's report.
+static std::string Escaped(const std::string &bytes)
+{
+    std::string shown;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte == '\n') {
+            shown += "\\n\n";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char code[sizeof "\\xff"];
+            snprintf(code, sizeof code, "\\x%02x", byte);
+            shown += code;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
 [[noreturn]] static void Broken(const std::string &what)
 {
     fprintf(stderr, "invariant broken: %s\nthe session: %s\n", what.c_str(), g_plan.c_str());
+    if (g_output != nullptr) fprintf(stderr, "what the program wrote:\n%s\n", Escaped(*g_output).c_str());
     abort();
 }
 
@@ -111,13 +138,14 @@ struct Session {
             vterm_screen_get_text(vterm_obtain_screen(drawn), text, sizeof text, {row, row + 1, 0, WIDTH});
         return std::string(text, length);
     }
-    // Every value written is the number on its answer's rows: from its prompt's row to the row
-    // above the one that says it was sent.
-    void CheckScreen() const
+    // Every value written after the first readByKernel is the number on its answer's rows: from
+    // its prompt's row to the row above the one that says it was sent.
+    void CheckScreen(size_t readByKernel) const
     {
+        size_t values = 0;
         for (int row = 0; row < DRAWN_ROWS; ++row) {
             const std::string said = Row(row);
-            if (said.rfind(SENT, 0) != 0) continue;
+            if (said.rfind(SENT, 0) != 0 || values++ < readByKernel) continue;
             const int value = atoi(said.c_str() + sizeof SENT - 1);
             int prompt = row - 1;
             while (prompt >= 0 && Row(prompt).rfind(BYTE_PROMPT, 0) != 0) --prompt;
@@ -134,9 +162,29 @@ struct Session {
     }
 };
 
-static std::vector<int> Answers(const char *type, const Plan &plan)
+// A session's values written, what the program wrote, and how many of its lines the kernel's line
+// read: those before the editor's first drawing, since from its first line on it holds the terminal.
+struct Dialogue {
+    std::vector<int> sent;
+    std::string output;
+    size_t readByKernel = 0;
+};
+
+// What the program wrote from the end of the prompt of the value written nth to its report.
+static std::string AnswerShown(const std::string &output, size_t nth)
+{
+    size_t sent = output.find(SENT);
+    for (size_t i = 0; i < nth && sent != std::string::npos; ++i) sent = output.find(SENT, sent + 1);
+    const size_t prompt = output.rfind(BYTE_PROMPT, sent);
+    if (sent == std::string::npos || prompt == std::string::npos)
+        Broken("a value written without its prompt");
+    return output.substr(prompt + sizeof BYTE_PROMPT - 1, sent - prompt - (sizeof BYTE_PROMPT - 1));
+}
+
+static Dialogue Answers(const char *type, const Plan &plan)
 {
     Session session;
+    g_output = &session.screen;
     int slave = -1;
     winsize size = {ROWS, WIDTH, 0, 0};
     if (openpty(&session.master, &slave, nullptr, nullptr, &size) != 0) Broken("openpty");
@@ -191,15 +239,20 @@ static std::vector<int> Answers(const char *type, const Plan &plan)
     waitpid(session.child, &status, 0);
     close(session.master);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Broken("the program did not end as quit does");
+    Dialogue dialogue;
+    const size_t firstDrawing = session.screen.find(EDITOR_ERASE);
+    for (size_t at = session.screen.find(SENT); at != std::string::npos;
+         at = session.screen.find(SENT, at + 1)) {
+        dialogue.sent.push_back(atoi(session.screen.c_str() + at + sizeof SENT - 1));
+        if (at < firstDrawing) ++dialogue.readByKernel;
+    }
     // The kernel's line echoes keys typed ahead where the cursor stands then: with the editor the
     // screen is the answer.
-    if (edited) session.CheckScreen();
+    if (edited) session.CheckScreen(dialogue.readByKernel);
     vterm_free(session.drawn);
-    std::vector<int> sent;
-    for (size_t at = session.screen.find(SENT); at != std::string::npos;
-         at = session.screen.find(SENT, at + 1))
-        sent.push_back(atoi(session.screen.c_str() + at + sizeof SENT - 1));
-    return sent;
+    g_output = nullptr;
+    dialogue.output = session.screen;
+    return dialogue;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -227,10 +280,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     InputNumbers numbers = {data, size};
     const Plan plan = RandomPlan(numbers, LINES);
     g_plan = Described(plan.keys, plan.lines, plan.typedAhead);
-    const std::vector<int> edited = Answers("xterm", plan);
-    const std::vector<int> kernels = Answers("dumb", plan);
-    if (edited != kernels || edited.size() != plan.lines.size())
-        Broken("other answers with the editor (" + Listed(edited) + ") than on the kernel's line (" +
-               Listed(kernels) + ") for " + Described(plan.keys, plan.lines, plan.typedAhead));
+    for (size_t i = 0; i < plan.lines.size(); ++i) {
+        static const char *const RESIZES[] = {"", ", a resize of no change", ", another width"};
+        g_plan += "\nline " + std::to_string(i + 1) + ": " +
+                  (plan.early[i] ? "typed without waiting for the editor" : "typed once the editor reads") +
+                  RESIZES[plan.resizes[i]];
+    }
+    const Dialogue edited = Answers("xterm", plan);
+    const Dialogue kernels = Answers("dumb", plan);
+    if (edited.sent != kernels.sent || edited.sent.size() != plan.lines.size())
+        Broken("other answers with the editor (" + Listed(edited.sent) + ") than on the kernel's line (" +
+               Listed(kernels.sent) + ")");
+    // Where the kernel's line read the line, its echo is all there is between the prompt and the
+    // value, as on the kernel's line.
+    for (size_t i = 0; i < edited.readByKernel; ++i)
+        if (AnswerShown(edited.output, i) != AnswerShown(kernels.output, i))
+            Broken("line " + std::to_string(i + 1) + ", read by the kernel's line, shows \"" +
+                   Escaped(AnswerShown(edited.output, i)) + "\" where the kernel's line shows \"" +
+                   Escaped(AnswerShown(kernels.output, i)) + "\"");
     return 0;
 }

@@ -15,7 +15,6 @@
 
 #include <vterm.h>
 
-#include <array>
 #include <atomic>
 #include <csignal>
 #include <ctime>
@@ -49,6 +48,7 @@ constexpr unsigned short ROWS = 24;
 constexpr unsigned short COLUMNS = 40;  // narrower than the longest prompt
 
 static int g_master = -1;
+static int g_terminal = -1;  // the terminal's program side, where the marks below are written
 static termios g_user;
 static FILE *g_report = nullptr;
 static FILE *g_silence = nullptr;
@@ -56,17 +56,52 @@ static VTerm *g_screen = nullptr;  // the terminal's screen as a person sees it
 static std::mutex g_drawing;
 static const char BYTE_PROMPT[] = "Enter value 0-255 or q to quit:";  // one row at this width
 static constexpr int32_t LOW_BYTE = 0xFF;
-static constexpr int QUIET_MS = 5;
-static constexpr int SETTLED_MS = 200;
-static constexpr int SETTLED_TRIES = 10;
+// Written to the terminal after all the program wrote, and taken out of what is drawn: once it
+// comes out on the screen's side, so has all that the program wrote before it, echoes too.
+static const char DRAWN_MARK[] = "\x1b_fuzz_terminal: drawn\x1b\\";
+static constexpr size_t DRAWN_MARK_LENGTH = sizeof DRAWN_MARK - 1;
+static std::string g_undrawn;      // what came and may be the start of a mark, not yet drawn
+static unsigned long g_marks = 0;  // the marks come out so far
 
-// Renders everything the program has written so far.
+// Renders what the terminal has for the screen, the marks taken out and counted.
 static void Draw()
 {
     std::lock_guard<std::mutex> drawing(g_drawing);
     char drawn[4096];
-    for (ssize_t got; (got = read(g_master, drawn, sizeof drawn)) > 0;)
-        vterm_input_write(g_screen, drawn, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(g_master, drawn, sizeof drawn)) > 0;) {
+        g_undrawn.append(drawn, static_cast<size_t>(got));
+        for (size_t mark; (mark = g_undrawn.find(DRAWN_MARK)) != std::string::npos; ++g_marks) {
+            vterm_input_write(g_screen, g_undrawn.data(), mark);
+            g_undrawn.erase(0, mark + DRAWN_MARK_LENGTH);
+        }
+        // A mark's start at the end waits for the rest of it.
+        size_t kept = DRAWN_MARK_LENGTH - 1 < g_undrawn.size() ? DRAWN_MARK_LENGTH - 1 : g_undrawn.size();
+        while (kept > 0 && g_undrawn.compare(g_undrawn.size() - kept, kept, DRAWN_MARK, kept) != 0) --kept;
+        vterm_input_write(g_screen, g_undrawn.data(), g_undrawn.size() - kept);
+        g_undrawn.erase(0, g_undrawn.size() - kept);
+    }
+}
+
+// Returns once the screen shows all that was written to the terminal before the call: a mark
+// written after it has come out. Output held by Ctrl-S holds the mark too, until Ctrl-Q.
+static bool WaitUntilDrawn()
+{
+    unsigned long marks = 0;
+    {
+        std::lock_guard<std::mutex> drawing(g_drawing);
+        marks = g_marks;
+    }
+    if (write(g_terminal, DRAWN_MARK, DRAWN_MARK_LENGTH) != static_cast<ssize_t>(DRAWN_MARK_LENGTH))
+        return false;
+    for (;;) {
+        Draw();
+        {
+            std::lock_guard<std::mutex> drawing(g_drawing);
+            if (g_marks > marks) return true;
+        }
+        pollfd ready = {g_master, POLLIN, 0};
+        poll(&ready, 1, -1);
+    }
 }
 
 static std::string Row(int row)
@@ -80,7 +115,9 @@ static std::string Row(int row)
 // The answer on the screen: the line of the last prompt of choice 5 above the cursor, over every
 // row from the prompt's to the one above the cursor (Enter started the cursor's row), blank cells
 // as spaces: an answer read but not drawn, or drawn on a row of its own, shows as what those rows
-// hold. No prompt on the screen (a line longer than the screen) leaves nothing to check: false.
+// hold. No prompt on the screen (a line longer than the screen) leaves nothing to check: false;
+// nor does a row that starts as the prompt after a full row, which may be that prompt or the
+// answer's own text: the prompt is not looked for above it, where an earlier one stands.
 static bool ShownAnswer(std::string *answer)
 {
     VTermPos cursor;
@@ -90,7 +127,7 @@ static bool ShownAnswer(std::string *answer)
         // though a line that wraps can set it at a row's start, after a full row (where a prompt
         // after a full row is then not checked).
         if (Row(row).rfind(BYTE_PROMPT, 0) != 0) continue;
-        if (row > 0 && Row(row - 1).size() >= static_cast<size_t>(COLUMNS)) continue;
+        if (row > 0 && Row(row - 1).size() >= static_cast<size_t>(COLUMNS)) return false;
         answer->clear();
         for (int next = row; next < cursor.row; ++next) {
             std::string text = Row(next);
@@ -105,27 +142,27 @@ static bool ShownAnswer(std::string *answer)
     return false;
 }
 
+[[noreturn]] static void Broken(const char *what)
+{
+    fprintf(g_report, "invariant broken: %s\n", what);
+    abort();
+}
+
 // Lines typed ahead of the first prompt are echoed by the kernel as they are typed, wherever the
 // cursor stands then: the screen is the answer once the editor holds the terminal.
 static void CheckWrite(uint32_t value, int choice)
 {
     if (choice != 5 || !EditorHoldsTerminal()) return;
-    // What the program wrote reaches the master side a moment later (later still on a loaded
-    // machine, where the kernel's flush of a pseudo-terminal waits for a processor), and the
-    // program waits here meanwhile: the screen is read once nothing more has come for a while, and
-    // again for up to SETTLED_TRIES longer whiles before a difference counts.
+    // The program waits here, all it wrote for the line written to the terminal, which hands it to
+    // the screen's side a moment later (later still on a loaded machine): the screen is judged
+    // once it has come out.
+    if (!WaitUntilDrawn()) Broken("the terminal cannot be written");
+    std::lock_guard<std::mutex> drawing(g_drawing);
     std::string answer;
-    for (int tries = 0; tries <= SETTLED_TRIES; ++tries) {
-        do {
-            Draw();
-        } while (poll(std::array<pollfd, 1>{{{g_master, POLLIN, 0}}}.data(), 1,
-                      tries == 0 ? QUIET_MS : SETTLED_MS) > 0);
-        std::lock_guard<std::mutex> drawing(g_drawing);
-        int32_t shown = 0;
-        // An answer without a number writes the previous value again: nothing to compare.
-        if (!ShownAnswer(&answer) || !LeadingNumber(answer, &shown)) return;
-        if ((static_cast<uint32_t>(shown) & LOW_BYTE) == value) return;
-    }
+    int32_t shown = 0;
+    // An answer without a number writes the previous value again: nothing to compare.
+    if (!ShownAnswer(&answer) || !LeadingNumber(answer, &shown)) return;
+    if ((static_cast<uint32_t>(shown) & LOW_BYTE) == value) return;
     fprintf(g_report, "invariant broken: wrote 0x%x with \"%s\" on the screen\n", value, answer.c_str());
     abort();
 }
@@ -226,12 +263,6 @@ static void LetTheEscStandAlone(pthread_t readerThread, pid_t reader, long long 
     }
 }
 
-[[noreturn]] static void Broken(const char *what)
-{
-    fprintf(g_report, "invariant broken: %s\n", what);
-    abort();
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     g_report = stderr;
@@ -248,11 +279,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
         tcgetattr(STDIN_FILENO, &g_user) != 0)
         return 1;
+    g_terminal = slave;
     // This terminal is not the fuzzer's controlling one: Ctrl-C and Ctrl-\ send no signal, but
     // would still flush its queues, and what the program wrote would never reach the screen.
     g_user.c_lflag |= NOFLSH;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &g_user) != 0) return 1;
-    close(slave);
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     g_screen = vterm_new(ROWS, COLUMNS);
@@ -297,6 +328,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ConsoleReset();
     WatchBoardCalls(g_report);
     tcflush(STDIN_FILENO, TCIFLUSH);  // nothing typed for the dialogue before
+    // Each dialogue on a screen of its own, once all before it is drawn.
+    if (!WaitUntilDrawn()) Broken("the terminal cannot be written");
+    {
+        std::lock_guard<std::mutex> drawing(g_drawing);
+        vterm_screen_reset(vterm_obtain_screen(g_screen), 1);
+    }
 
     std::atomic<bool> ended{false};
     const pthread_t readerThread = pthread_self();

@@ -1,6 +1,7 @@
 // Sessions of the demo on a pseudo-terminal with the line editor, for the editor's tests.
 #pragma once
 
+#include "tests/terminal/process_state.h"
 #include "tests/terminal/terminal.h"
 #include "tests/transcript/dialogue.h"
 
@@ -130,11 +131,21 @@ inline void StartLoopbackRun(Terminal &terminal, const std::string &verbose, boo
     terminal.Type("0\r");
 }
 
+// Waits until a run on the kernel's line has first looked at the keys: from then on to the next
+// line read, canonical mode is held off.
+inline bool WaitForRunsFirstLook(Terminal &terminal)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while ((terminal.Settings().c_lflag & ICANON) != 0)
+        if (std::chrono::steady_clock::now() > end) return false;
+    return true;
+}
+
 // Ends a slowed loopback run with a key typed without Enter; returns where the menu after it ends.
 inline size_t EndRunWithKey(Terminal &terminal, const std::string &key)
 {
     StartLoopbackRun(terminal, "1");
-    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    EXPECT_TRUE(terminal.WaitForProgramState(InBoardDelay));  // inside the run of 16 slowed reads
     terminal.Type(key);
     EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
     const std::string menu = OnScreen(text::MENU);

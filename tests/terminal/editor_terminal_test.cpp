@@ -755,10 +755,11 @@ TEST(Output, ASignalDuringAHeldWriteIsNoFailure)
     terminal.Type(
         "\x13"
         "4\r");  // the bit listing is longer than one write
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(BlockedWritingOutput));
     winsize wider = {30, 100, 0, 0};
     ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &wider), 0);
-    std::this_thread::sleep_for(300ms);
+    // the signal taken, the write waits again
+    ASSERT_TRUE(terminal.WaitForProgramState(BlockedWritingOutput));
     terminal.Type("\x11");
     ASSERT_TRUE(terminal.WaitFor("The GPIO each bit values are")) << terminal.screen;
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program", terminal.screen.find("The GPIO each bit values are")));
@@ -779,7 +780,7 @@ TEST(KernelsLine, KeysAndLinesTypedAheadShowOnce)
     ASSERT_TRUE(terminal.WaitFor(text::BYTE_PROMPT));
     terminal.Type("q\r");
     StartLoopbackRun(terminal, "1", false);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForRunsFirstLook(terminal));
     terminal.Type("zy");
     ASSERT_TRUE(terminal.WaitFor("Values written"));
     const size_t summary = terminal.screen.find("Values written");
@@ -799,8 +800,8 @@ TEST(AltKeys, AnAltCharacterTimedOutLeavesTheNextCharacterWhole)
     Terminal terminal;
     AtBytePromptInUtf8(terminal);
     terminal.Type("1\x1b\xc3");
-    ASSERT_TRUE(terminal.WaitForInputRead());
-    std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    // The timeout run out: the editor waits for keys with none.
+    ASSERT_TRUE(terminal.WaitUntilWaitingForInput());
     terminal.Type(
         "\xc3\xa9"
         "2");

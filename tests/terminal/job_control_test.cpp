@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,12 +20,23 @@ namespace {
 using namespace editor_session;
 
 const std::string SLOW_BOARD = "read_delay_ms=20";
-const std::string SLOWER_BOARD = "read_delay_ms=150";  // a run of 16 values takes 2.4 s
 
-// dash in tmux, its settings at the start kept in a file, the demo started on a slowed board.
+// dash in tmux, its settings at the start kept in a file, the demo started on a slowed board, or
+// on one whose reads wait at a gate the test opens a read at a time (GATED).
 struct ShellJob {
     Tmux tmux;
     std::string settingsFile = tmux.socket + ".stty";
+    std::string gateFile = tmux.socket + ".gate";
+    const std::string GATED = "read_gate=" + gateFile;
+
+    // Lets the board make reads reads in all: a run goes on to them, and waits there.
+    void AllowReads(unsigned reads) const
+    {
+        std::ofstream gate(gateFile + ".new");
+        gate << reads << "\n";
+        gate.close();
+        rename((gateFile + ".new").c_str(), gateFile.c_str());
+    }
 
     bool Start(const std::string &board = SLOW_BOARD, const std::string &shell = "dash -i")
     {
@@ -55,24 +67,22 @@ struct ShellJob {
         tmux.Keys("12");
         return tmux.WaitFor(text::BYTE_PROMPT + "12");
     }
-    void StartRun(const std::string &verbose) const
+    // Returns once the program has read the layout's answer: the run has begun.
+    bool StartRun(const std::string &verbose) const
     {
         tmux.Keys("7 Enter");
         tmux.WaitFor("1-Disable");
         tmux.Keys(verbose + " Enter");
         tmux.WaitFor(LAYOUT_ASKED);
         tmux.Keys("0 Enter");
+        return tmux.WaitForKeysRead();
     }
-    ~ShellJob() { unlink(settingsFile.c_str()); }
+    ~ShellJob()
+    {
+        unlink(settingsFile.c_str());
+        unlink(gateFile.c_str());
+    }
 };
-
-char StateOf(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '-' : text[close + 2];
-}
 
 bool Ended(pid_t pid)
 {
@@ -102,8 +112,9 @@ class KillAfterBg : public testing::TestWithParam<std::string> {};
 TEST_P(KillAfterBg, EndsTheProgram)
 {
     ShellJob job;
-    ASSERT_TRUE(job.Start(SLOWER_BOARD, GetParam())) << job.tmux.Screen();
-    job.StartRun("0");
+    job.AllowReads(1);  // the run waits at its second read
+    ASSERT_TRUE(job.Start(job.GATED, GetParam())) << job.tmux.Screen();
+    ASSERT_TRUE(job.StartRun("0")) << job.tmux.Screen();
     ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
@@ -128,7 +139,7 @@ TEST(ShellJobs, ARunEndedInTheBackgroundWaitsForTheForegroundToRead)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    job.StartRun("1");
+    ASSERT_TRUE(job.StartRun("1")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
     const pid_t program = job.tmux.JobOfShell();
@@ -276,8 +287,9 @@ bool MoreOutputThan(const Tmux &tmux, size_t lines)
 TEST(ShellJobs, ARunGoesOnInTheBackground)
 {
     ShellJob job;
-    ASSERT_TRUE(job.Start(SLOWER_BOARD)) << job.tmux.Screen();
-    job.StartRun("0");
+    job.AllowReads(1);
+    ASSERT_TRUE(job.Start(job.GATED)) << job.tmux.Screen();
+    ASSERT_TRUE(job.StartRun("0")) << job.tmux.Screen();
     ASSERT_TRUE(job.tmux.WaitFor("Output: 0x")) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
@@ -285,16 +297,20 @@ TEST(ShellJobs, ARunGoesOnInTheBackground)
     ASSERT_GT(program, 0);
     const size_t stopped = Occurrences(job.tmux.Screen(true), "Output: 0x");
     job.Shell("bg");
+    job.AllowReads(2);
     ASSERT_TRUE(MoreOutputThan(job.tmux, stopped)) << "the run did not go on: " << job.tmux.Screen();
     job.Shell("echo typed-for-the-shell");
     ASSERT_TRUE(job.tmux.WaitFor("\ntyped-for-the-shell")) << job.tmux.Screen();
     // Still running after the shell took its line: it writes on, and is not stopped.
-    EXPECT_TRUE(MoreOutputThan(job.tmux, Occurrences(job.tmux.Screen(true), "Output: 0x")))
-        << job.tmux.Screen();
+    const size_t before = Occurrences(job.tmux.Screen(true), "Output: 0x");
+    job.AllowReads(3);
+    EXPECT_TRUE(MoreOutputThan(job.tmux, before)) << job.tmux.Screen();
     EXPECT_NE(StateOf(program), 'T') << "stopped in the background";
     EXPECT_EQ(job.tmux.Screen(true).find("Values written"), std::string::npos) << "a run ended";
     job.Shell("fg");
     job.tmux.Keys("x");
+    job.tmux.Screen();    // a later command: the key has reached the terminal
+    job.AllowReads(100);  // the cycle ends, and with the key seen, the run
     ASSERT_TRUE(job.tmux.WaitFor("Values written")) << job.tmux.Screen();
     job.tmux.Keys("C-u q Enter");
     EXPECT_TRUE(job.tmux.WaitFor("completed.")) << job.tmux.Screen();

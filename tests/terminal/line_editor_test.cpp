@@ -69,7 +69,10 @@ TEST_P(EditingKeys, EditTheLineThatIsTheAnswer)
     if (e.keys.back() == '\x1b') {
         ASSERT_TRUE(terminal.WaitFor(std::string("\r\x1b[J") + text::BYTE_PROMPT, from)) << terminal.screen;
     }
-    if (!e.afterAPause.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(KEY_TIMEOUT_MS + 200));
+    // The key's timeout run out: the editor waits for keys with none.
+    if (!e.afterAPause.empty()) {
+        ASSERT_TRUE(terminal.WaitUntilWaitingForInput());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(e.apartAfterMs));
     terminal.Type(e.apart + e.afterAPause + "\rq\rq\r");
     EXPECT_EQ(terminal.Wait(), 0);
@@ -607,7 +610,7 @@ TEST(HandedOverUnfinished, KeysDuringARunOnTheKernelsLineAreTheMenuLinesKeys)
     Terminal terminal;
     terminal.Start(DemoOnFakeBoard("read_delay_ms=50", EDITOR, "dumb"));
     StartLoopbackRun(terminal, "1", false);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForRunsFirstLook(terminal));
     terminal.Type("3\x04");
     ASSERT_TRUE(terminal.WaitFor("Values written"));
     const std::string menu = OnScreen(text::MENU);
@@ -659,7 +662,7 @@ TEST(WaitingInput, WholeLinesAndCtrlDKeepTheirMeaning)
     terminal.Start(OnFakeBoard("read_delay_ms=10"));
     ASSERT_TRUE(terminal.WaitFor("q) Quit Program"));
     terminal.Type("7\r1\r0\r");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x04");
     EXPECT_EQ(terminal.Wait(), 0);
     // The menu after the run, then the end; the editor, where it read the Ctrl-D, draws ^D.
@@ -1510,6 +1513,17 @@ INSTANTIATE_TEST_SUITE_P(Widths, ResizeWhileStopped, testing::Values(std::pair{8
                                     std::to_string(info.param.second);
                          });
 
+// Waits until the shell's job is stopped.
+bool JobStopped(const Tmux &tmux)
+{
+    for (int tries = 0; tries < 4000; ++tries) {
+        const pid_t job = tmux.JobOfShell();
+        if (job > 0 && StateOf(job) == 'T') return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
 // After Ctrl-Z and bg, the program draws nothing over the shell: it stops when it would read, and
 // fg draws the line again.
 TEST(RenderedScreen, BgDrawsNothingOverTheShell)
@@ -1518,11 +1532,17 @@ TEST(RenderedScreen, BgDrawsNothingOverTheShell)
     Tmux tmux;
     ASSERT_TRUE(StopAtBytePromptWith12(tmux)) << tmux.Screen();
     tmux.Keys("bg Enter");
-    std::this_thread::sleep_for(300ms);  // time to draw, were it to draw
+    // The shell says it continued the job (the job ran from then on), then it stops again at its
+    // read from the background; all it wrote is drawn.
+    ASSERT_TRUE(tmux.WaitFor("&", "bg\n", true)) << tmux.Screen();
+    ASSERT_TRUE(JobStopped(tmux)) << tmux.Screen();
+    tmux.Settled();
     tmux.Literally("echo typed-for-the-shell");
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("\ntyped-for-the-shell")) << tmux.Screen();
-    EXPECT_FALSE(tmux.WaitFor(text::BYTE_PROMPT, "bg\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    const size_t bg = screen.find("bg\n");
+    EXPECT_TRUE(bg != std::string::npos && screen.find(text::BYTE_PROMPT, bg) == std::string::npos) << screen;
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor(text::BYTE_PROMPT + "12", "fg\n")) << tmux.Screen();
     tmux.Keys("3 Enter q Enter q Enter");
@@ -1538,7 +1558,7 @@ TEST(RenderedScreen, StartedInTheBackgroundTheFirstLineIsEdited)
     tmux.Literally(DemoCommand("", " &"));
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("q) Quit Program")) << tmux.Screen();
-    std::this_thread::sleep_for(300ms);  // stopped by its first read
+    ASSERT_TRUE(JobStopped(tmux)) << tmux.Screen();  // stopped by its first read
     tmux.Keys("fg Enter");
     ASSERT_TRUE(tmux.WaitFor("fg")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForEditorInForeground()) << tmux.Screen();

@@ -1,6 +1,7 @@
 // A pseudo-terminal with a program on it: typing, reading the screen, and the program's end.
 #include "tests/terminal/terminal.h"
 #include "tests/support/program_under_test.h"
+#include "tests/terminal/process_state.h"
 #include "tests/transcript/process.h"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,9 @@ int Terminal::Wait(std::chrono::milliseconds limit)
         ReadSome(master, screen, 10);
     }
     child = -1;
-    // What the program wrote just before it ended may still wait in the terminal.
-    for (bool came = true; came && ReadSome(master, screen, 20, &came);) {}
+    // What the program wrote just before it ended may still be on its way: a poll of the
+    // terminal's side has the kernel hand it over first.
+    for (bool came = true; came && ReadSome(master, screen, 0, &came);) {}
     return status;
 }
 
@@ -192,15 +194,59 @@ bool Terminal::WaitForInputQueued(size_t count, std::chrono::milliseconds limit)
     return static_cast<size_t>(queued) >= count;
 }
 
+// Keys typed reach the terminal's line discipline a moment after the write (later on a loaded
+// machine): a poll of the program's side has the kernel hand them over first.
+static int UnreadInput(int slave)
+{
+    pollfd side = {slave, POLLIN, 0};
+    int queued = -1;
+    if (poll(&side, 1, 0) < 0 || ioctl(slave, FIONREAD, &queued) != 0) return -1;
+    return queued;
+}
+
 bool Terminal::WaitForInputRead(std::chrono::milliseconds limit) const
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     int queued = 0;
-    while (ioctl(slave, FIONREAD, &queued) == 0 && queued > 0) {
+    while ((queued = UnreadInput(slave)) > 0) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return queued == 0;
+}
+
+bool Terminal::WaitUntilWaitingForInput(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (UnreadInput(slave) != 0 || !WaitsForInput(child)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ReadSome(master, screen, 1);
+    }
+    for (bool came = true; came && ReadSome(master, screen, 0, &came);) {}
+    return true;
+}
+
+// The program: the one started, or under a job-control parent, its job.
+static pid_t ProgramOf(pid_t child)
+{
+    FILE *children = fopen(
+        ("/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children").c_str(), "r");
+    long job = -1;
+    if (children != nullptr) {
+        if (fscanf(children, "%ld", &job) != 1) job = -1;
+        fclose(children);
+    }
+    return job > 0 ? static_cast<pid_t>(job) : child;
+}
+
+bool Terminal::WaitForProgramState(bool (*state)(pid_t), std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!state(ProgramOf(child))) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ReadSome(master, screen, 1);
+    }
+    return true;
 }
 
 size_t Occurrences(const std::string &screen, const std::string &text)
@@ -208,6 +254,24 @@ size_t Occurrences(const std::string &screen, const std::string &text)
     size_t count = 0;
     for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
     return count;
+}
+
+static std::string GatePath() { return "/tmp/velmor-read-gate-" + std::to_string(getpid()); }
+
+void AllowReads(unsigned reads)
+{
+    const std::string path = GatePath();
+    FILE *gate = fopen((path + ".new").c_str(), "w");
+    if (gate == nullptr) return;
+    fprintf(gate, "%u\n", reads);
+    fclose(gate);
+    rename((path + ".new").c_str(), path.c_str());
+}
+
+std::string GatedReads(unsigned reads)
+{
+    AllowReads(reads);
+    return "read_gate=" + GatePath();
 }
 
 bool SameSettings(const termios &a, const termios &b)

@@ -52,6 +52,12 @@ struct Terminal {
     bool WaitForInputQueued(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Until the program has read every byte typed.
     bool WaitForInputRead(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Until the program waits for input with nothing else to do (process_state.h), every byte typed
+    // read; then reads all it wrote.
+    bool WaitUntilWaitingForInput(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Until the program is in the state given (one of process_state.h), reading what it writes.
+    bool WaitForProgramState(bool (*state)(pid_t),
+                             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     // Reads what the program writes until the screen, from offset on, holds text.
     bool WaitFor(const std::string &text, size_t from = 0,
@@ -66,6 +72,13 @@ struct Terminal {
 };
 
 bool SameSettings(const termios &a, const termios &b);
+
+// The fake board's script word for reads that wait at this process's gate (read_gate), the gate
+// letting the first reads reads be made: a run makes them, then waits in the board.
+std::string GatedReads(unsigned reads);
+// Lets the board make reads reads in all.
+void AllowReads(unsigned reads);
+constexpr unsigned ALL_READS = 1000;
 
 // The demo on the fake board with the given script, on a terminal of the type given: program
 // names the build's program, run natively or under Wine.

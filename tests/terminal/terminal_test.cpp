@@ -78,8 +78,9 @@ class KeyEndingARun : public testing::TestWithParam<EndingKey> {};
 size_t EndRunWithKeys(Terminal &terminal, const std::string &keys)
 {
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);  // well inside the run of 16 slowed reads
+    EXPECT_TRUE(terminal.WaitForProgramState(InBoardDelay));  // two values counted, at the gate
     terminal.Type(keys);
+    AllowReads(ALL_READS);
     EXPECT_TRUE(terminal.WaitFor("Loopback Test"));
     const size_t summary = terminal.screen.find(SUMMARY);
     const std::string menu = OnScreen(text::MENU);
@@ -95,7 +96,7 @@ TEST_P(KeyEndingARun, EndsTheRunAndBeginsTheNextMenuLine)
     LINUX_ONLY();
     const EndingKey &k = GetParam();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("read_delay_ms=10", k.program));
+    terminal.Start(OnFakeBoard(GatedReads(2), k.program));
     const termios before = terminal.Settings();
     const size_t menuAfterRun = EndRunWithKeys(terminal, k.key);
     const std::string layoutAnswered = LAYOUT_ASKED + "0\r\n";
@@ -151,7 +152,7 @@ TEST_P(KeyAtThePrompt, IsEditedAsTheTerminalAllows)
     LINUX_ONLY();
     const EditAfterRun &e = GetParam();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("read_delay_ms=10", e.program));
+    terminal.Start(OnFakeBoard(GatedReads(2), e.program));
     const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
     ASSERT_TRUE(terminal.WaitFor("x", menuAfterRun));
     terminal.Type(e.typed);
@@ -178,7 +179,7 @@ TEST(KeyPressOnATerminal, AKeyTypedAsCanonicalModeReturnsStaysEditable)
 {
     LINUX_ONLY();
     Terminal terminal;
-    TerminalStart start = OnFakeBoard("read_delay_ms=10", "velmor-gpio-demo-slow-restore");
+    TerminalStart start = OnFakeBoard(GatedReads(2), "velmor-gpio-demo-slow-restore");
     start.environment.push_back("VELMOR_TEST_RESTORE_DELAY_MS=300");
     terminal.Start(start);
     const size_t menuAfterRun = EndRunWithKeys(terminal, "x");
@@ -229,10 +230,11 @@ TEST(CtrlD, TypedDuringARunEndsItAndTheProgram)
 {
     LINUX_ONLY();
     Terminal terminal;
-    terminal.Start(OnFakeBoard("read_delay_ms=10"));
+    terminal.Start(OnFakeBoard(GatedReads(2)));
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x04");
+    AllowReads(ALL_READS);
     ExpectCtrlDEndsRunAndProgram(terminal, false);
 }
 
@@ -387,12 +389,13 @@ TEST(KeyPressOnATerminal, AKeyCountsOnATerminalThatIsNotTheControllingOne)
 {
     LINUX_ONLY();
     Terminal terminal;
-    TerminalStart start = OnFakeBoard("read_delay_ms=10");
+    TerminalStart start = OnFakeBoard(GatedReads(2));
     start.kind = TerminalStart::NO_CONTROLLING_TERMINAL;
     terminal.Start(start);
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("x");
+    AllowReads(ALL_READS);
     ASSERT_TRUE(terminal.WaitFor(SUMMARY));
     const int count = CountAfter(terminal.screen, 0);
     EXPECT_GT(count, 0);
@@ -444,7 +447,7 @@ TEST(KeyPressOnATerminal, ARunInTheBackgroundFinishesWithoutTouchingTheTerminal)
     });
     close(resumed[1]);
     StartLoopbackRun(terminal);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(terminal.WaitForProgramState(InBoardDelay));
     terminal.Type("\x1a");  // Ctrl-Z
     char note = 0;
     ASSERT_EQ(read(resumed[0], &note, 1), 1);
@@ -526,7 +529,7 @@ TEST(KeyPressOnATerminal, KeysShownAtThePromptGoToTheScreenOnlyWhenItEchoes)
             settings.c_lflag &= ~tcflag_t(ECHO);
             tcsetattr(terminal.slave, TCSANOW, &settings);
         }
-        TerminalStart start = OnFakeBoard("read_delay_ms=10", SHOWS_KEYS_ITSELF);
+        TerminalStart start = OnFakeBoard(GatedReads(2), SHOWS_KEYS_ITSELF);
         start.errorFile = errors;
         terminal.Start(start);
         const size_t menuAfterRun = EndRunWithKeys(terminal, "x");

@@ -2,13 +2,21 @@
 // terminal does not show what an erased or redrawn line leaves behind.
 #pragma once
 
+#include "tests/terminal/process_state.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <thread>
@@ -134,22 +142,83 @@ struct Tmux {
         }
         return false;
     }
-    // Waits until the screen has stopped changing: what was typed has been answered.
+    // Waits until what was typed has been answered, and returns the screen: the pane's job (or the
+    // shell, with none) waits for input (WaitsForInput), none of the keys typed waits unread, and
+    // tmux has read all that the terminal's programs wrote, echoes too. The keys a tmux command
+    // typed reach the terminal before tmux answers a later command; polling a terminal's side has
+    // the kernel hand it what is on its way there first.
     std::string Settled() const
     {
         using namespace std::chrono_literals;
-        std::string last = Screen();
-        for (int tries = 0; tries < 200; ++tries) {
-            std::this_thread::sleep_for(30ms);
-            std::string now = Screen();
-            if (now == last) return now;
-            last = now;
+        if (!OpenTerminalSides()) return Screen();
+        for (int tries = 0; tries < 1000; ++tries) {
+            const pid_t job = JobOfShell();
+            const pid_t reader = job > 0 ? job : static_cast<pid_t>(Shown("#{pane_pid}").first);
+            pollfd sides[2] = {{programSide, POLLIN, 0}, {tmuxSide, POLLIN, 0}};
+            poll(sides, 2, 0);
+            int unreadKeys = -1, unreadOutput = -1;
+            if (reader > 0 && ioctl(programSide, FIONREAD, &unreadKeys) == 0 && unreadKeys == 0 &&
+                WaitsForInput(reader) && poll(sides + 1, 1, 0) >= 0 &&
+                ioctl(tmuxSide, FIONREAD, &unreadOutput) == 0 && unreadOutput == 0)
+                return Screen();
+            std::this_thread::sleep_for(5ms);
         }
-        return last;
+        return Screen();
+    }
+    // Waits until the pane's programs have read every key typed: none waits unread in the terminal.
+    bool WaitForKeysRead() const
+    {
+        using namespace std::chrono_literals;
+        if (!OpenTerminalSides()) return false;
+        for (int tries = 0; tries < 4000; ++tries) {
+            Shown("#{pane_pid}");  // a later command: the keys typed have reached the terminal
+            pollfd side = {programSide, POLLIN, 0};
+            int unreadKeys = -1;
+            if (poll(&side, 1, 0) >= 0 && ioctl(programSide, FIONREAD, &unreadKeys) == 0 && unreadKeys == 0)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
     }
     ~Tmux()
     {
         Run("kill-server");
         unlink(socket.c_str());
+        if (programSide >= 0) close(programSide);
+        if (tmuxSide >= 0) close(tmuxSide);
+    }
+
+private:
+    mutable int programSide = -1;  // the pane's terminal, as its programs have it
+    mutable int tmuxSide = -1;     // its other side, tmux's, taken from the tmux server
+
+    // The pane's terminal, and tmux's side of it: the server's descriptor of the multiplexer that
+    // has the pane terminal's number.
+    bool OpenTerminalSides() const
+    {
+        if (programSide >= 0 && tmuxSide >= 0) return true;
+        FILE *shown =
+            popen(("tmux -S " + socket + " display -p -t " + session + " '#{pane_tty} #{pid}'").c_str(), "r");
+        if (shown == nullptr) return false;
+        char path[256] = {};
+        long server = -1;
+        const bool read = fscanf(shown, "%255s %ld", path, &server) == 2;
+        pclose(shown);
+        const char *number = strrchr(path, '/');
+        if (!read || number == nullptr) return false;
+        programSide = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        const int serverFd = static_cast<int>(syscall(SYS_pidfd_open, server, 0));
+        const std::string fds = "/proc/" + std::to_string(server) + "/fdinfo/";
+        DIR *listed = opendir(fds.c_str());
+        for (dirent *entry; listed != nullptr && serverFd >= 0 && (entry = readdir(listed)) != nullptr;) {
+            std::ifstream info(fds + entry->d_name);
+            std::string line;
+            while (std::getline(info, line))
+                if (line == std::string("tty-index:\t") + (number + 1))
+                    tmuxSide = static_cast<int>(syscall(SYS_pidfd_getfd, serverFd, atoi(entry->d_name), 0));
+        }
+        if (listed != nullptr) closedir(listed);
+        if (serverFd >= 0) close(serverFd);
+        return programSide >= 0 && tmuxSide >= 0;
     }
 };
