@@ -989,7 +989,7 @@ TypedSession TypedAtBytePrompt(const std::string &type, const std::string &befor
     Tmux tmux;
     TypedSession session;
     if (!tmux.StartShell(40, 50)) return session;
-    const std::string ended = "demo-$((6 * 7))-ended";
+    const std::string ended = "demo-$((6*7))-ended";  // no blank: a row wrapped there is joined without it
     tmux.Literally(CommandOf(DemoOnFakeBoard("", EDITOR, type), before, "; echo " + ended));
     tmux.Keys("Enter");
     EXPECT_TRUE(tmux.WaitFor("q) Quit Program", "", true)) << tmux.Screen();

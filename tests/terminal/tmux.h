@@ -4,6 +4,7 @@
 
 #include "tests/terminal/process_state.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@
 #include <unistd.h>
 
 struct Tmux {
-    static inline int started = 0;
+    // Sessions may start on several threads at once (a test types with and without the editor side
+    // by side): each must have a name, and so a socket, of its own.
+    static inline std::atomic<int> started{0};
     std::string session = "velmor-" + std::to_string(getpid()) + "-" + std::to_string(++started);
     std::string socket = "/tmp/" + session + ".tmux";
 
