@@ -279,15 +279,13 @@ TEST_P(Pasted, KeysAreDrawnOnceAsTheLineThenIs)
     EXPECT_EQ(ValuesSent(terminal.screen), std::vector<int>{p.sent}) << terminal.screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, Pasted,
-    testing::Values(Paste{"EraseThenCharacters",
-                          "\x7f"
-                          "34",
-                          "134", 134},
-                    Paste{"LeftThenACharacter", LEFT + "3",
-                          "132\b", 132}),
-    NameOf<Paste>);
+INSTANTIATE_TEST_SUITE_P(Keys, Pasted,
+                         testing::Values(Paste{"EraseThenCharacters",
+                                               "\x7f"
+                                               "34",
+                                               "134", 134},
+                                         Paste{"LeftThenACharacter", LEFT + "3", "132\b", 132}),
+                         NameOf<Paste>);
 
 // Up and Down step through the lines entered in this session, as on the Windows console.
 TEST(History, UpAndDownStepThroughTheSessionsLines)
