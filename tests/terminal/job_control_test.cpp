@@ -67,6 +67,18 @@ struct ShellJob {
         tmux.Keys("12");
         return tmux.WaitFor(text::BYTE_PROMPT + "12");
     }
+    // At choice 5's prompt with 12 typed, stopped, echo turned off, and in the foreground again:
+    // the prompt and 12 drawn again, unechoed keys to come.
+    bool EchoTurnedOffWhileStoppedAt12() const
+    {
+        if (!AtBytePromptWith12()) return false;
+        tmux.Keys("C-z");
+        if (!tmux.WaitFor("Stopped")) return false;
+        Shell("stty -echo; echo echo-off");
+        if (!tmux.WaitFor("\necho-off\n")) return false;
+        Shell("fg");
+        return tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n");
+    }
     // Returns once the program has read the layout's answer: the run has begun.
     bool StartRun(const std::string &verbose) const
     {
@@ -187,13 +199,7 @@ TEST(ShellJobs, EchoTurnedOffWhileStoppedShowsTheLineSoFar)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
-    job.tmux.Keys("C-z");
-    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
-    job.Shell("stty -echo; echo echo-off");
-    ASSERT_TRUE(job.tmux.WaitFor("\necho-off\n")) << job.tmux.Screen();
-    job.Shell("fg");  // unechoed
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n")) << job.tmux.Screen();
+    ASSERT_TRUE(job.EchoTurnedOffWhileStoppedAt12()) << job.tmux.Screen();
     job.tmux.Keys("3 Enter");
     EXPECT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12The Byte value  123 is sent", "echo-off\n"))
         << job.tmux.Screen();
@@ -209,13 +215,7 @@ TEST(ShellJobs, EchoTurnedOnAgainWhileStoppedGivesTheLineToTheEditor)
 {
     ShellJob job;
     ASSERT_TRUE(job.Start()) << job.tmux.Screen();
-    ASSERT_TRUE(job.AtBytePromptWith12()) << job.tmux.Screen();
-    job.tmux.Keys("C-z");
-    ASSERT_TRUE(job.tmux.WaitFor("Stopped")) << job.tmux.Screen();
-    job.Shell("stty -echo; echo echo-off");
-    ASSERT_TRUE(job.tmux.WaitFor("\necho-off\n")) << job.tmux.Screen();
-    job.Shell("fg");
-    ASSERT_TRUE(job.tmux.WaitFor(text::BYTE_PROMPT + "12\n", "echo-off\n")) << job.tmux.Screen();
+    ASSERT_TRUE(job.EchoTurnedOffWhileStoppedAt12()) << job.tmux.Screen();
     job.tmux.Keys("C-z");
     ASSERT_TRUE(job.tmux.WaitFor("Stopped", "echo-off\n")) << job.tmux.Screen();
     job.Shell("stty echo; echo echo-on");
