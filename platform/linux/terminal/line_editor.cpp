@@ -122,30 +122,25 @@ bool LineEditorUsable()
     return g_state == EDITOR_INPUT_ENDED || (g_state == EDITOR_STARTED && EditorWouldHold());
 }
 
-// What the line shows after the prompt, as drawn: the record of the cursor's row holds it. Kept
-// from one drawing to the next (the line's first shownChars characters), so that characters added
-// at the end add their forms alone, and a key at a line's end costs the same at any length.
-static char g_shown[LINE_BYTES * DRAWN_FORM_SIZE];
-static size_t g_shownLength = 0;
-static size_t g_shownChars = 0;
-
-// The line's first `count` characters shown in g_shown: the first `unchanged` as they stand there
-// where it holds just those, as the last drawing left it.
+// The line's first `count` characters shown in the session's shown text: the first `unchanged`
+// as they stand there where it holds just those, as the last drawing left it, so that a key at a
+// line's end costs the same at any length.
 static size_t ShownText(size_t unchanged, size_t count)
 {
-    size_t i = unchanged == g_shownChars && unchanged <= count ? unchanged : 0;
-    size_t length = i == 0 ? 0 : g_shownLength;
+    TerminalSession &s = S();
+    size_t i = unchanged == s.shownChars && unchanged <= count ? unchanged : 0;
+    size_t length = i == 0 ? 0 : s.shownLength;
     for (; i < count; ++i) {
         char form[DRAWN_FORM_SIZE];
-        const LineCharacter &character = S().edit.line[i];
+        const LineCharacter &character = s.edit.line[i];
         const size_t formLength = character.form == FORM_TAB ? 1 : DrawnForm(character, form);
         if (character.form == FORM_TAB) form[0] = '\t';
-        if (length + formLength > sizeof g_shown) break;
-        memcpy(g_shown + length, form, formLength);
+        if (length + formLength > sizeof s.shown) break;
+        memcpy(s.shown + length, form, formLength);
         length += formLength;
     }
-    g_shownChars = i;
-    g_shownLength = length;
+    s.shownChars = i;
+    s.shownLength = length;
     return length;
 }
 
@@ -159,7 +154,7 @@ static bool WriteDrawing(const char *bytes, size_t length, size_t shownCount, si
     SystemError error = {0, 0};
     const size_t shownLength = ShownText(unchanged, shownCount);
     const size_t kept = shownLength < SCREEN_ROW_SIZE ? shownLength : SCREEN_ROW_SIZE - 1;
-    if (WriteEditorDrawing(bytes, length, g_shown + shownLength - kept, kept, &error)) return true;
+    if (WriteEditorDrawing(bytes, length, S().shown + shownLength - kept, kept, &error)) return true;
     NoteStandardOutputFailure(error);
     return false;
 }

@@ -39,6 +39,7 @@ void TerminalSessionReset()
     s.promptCount = 0;
     s.width = s.height = 0;
     s.drawn = NothingDrawn();
+    s.shownLength = s.shownChars = 0;
     s.shownCleared = false;
     s.letGo = false;
     s.inForeground = false;

@@ -38,6 +38,12 @@ struct TerminalSession {
     size_t width;
     size_t height;
     ScreenDrawn drawn;
+    // What the line shows after the prompt, as drawn (the record of the cursor's row holds it):
+    // the forms of its first shownChars characters, kept from one drawing to the next so that
+    // characters added at the end add their forms alone.
+    char shown[LINE_BYTES * DRAWN_FORM_SIZE];
+    size_t shownLength;
+    size_t shownChars;
     bool shownCleared;      // drawn as a lone Esc would leave it, while the key is undecided
     bool letGo;             // the editor let the terminal go in the middle of the line
     bool inForeground;      // known since the last stop, continue or signal
